@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -120,6 +121,9 @@ bool SerialReadout::RecordsPhase(std::uint16_t count) {
     const int limit = std::min<int>(count, ArchiveCapacity);
     std::uint16_t next = FirstRecordIndex;
     std::optional<RecordAnswer> taken;  // the answer stored last
+    int sends = 0;                      // of the request now being asked
+    int sendsForTaken = 0;              // of the request that got `taken`
+    int copies = 0;                     // of `taken`, since it was stored
     archive_.Count = 0;
     while (archive_.Count < limit) {
         view_.SetProgressPosition(archive_.Count);
@@ -127,6 +131,7 @@ bool SerialReadout::RecordsPhase(std::uint16_t count) {
         if (PortLost())
             return false;
         SendCommand(BuildRecordRequest(next));
+        ++sends;
         if (!WaitForBytes(RecordAnswerSize, RecordSilence, true))
             continue;
         std::array<std::uint8_t, RecordAnswerSize> bytes{};
@@ -136,13 +141,21 @@ bool SerialReadout::RecordsPhase(std::uint16_t count) {
         if (!answer)
             continue;
         // A meter slower than the wait answers every request it was sent,
-        // the ones asked again included, so the answer to the record before
-        // may still come now: the same bytes again, naming as next the index
-        // just asked for. Only a record that points at itself gives that
-        // answer as its own, and it is in the archive already: asked again.
-        if (taken && answer->record == taken->record && answer->next == taken->next)
-            continue;
+        // the ones asked again included, one after the other, so answers to
+        // the request before may still come now: copies of the answer stored
+        // last, at most one for each time that request was sent beyond the
+        // first. A copy beyond those is the meter's own answer to this
+        // request: a record that names itself as the next one, in a chain
+        // that never ends. Asking on would repeat it for ever; the records
+        // phase ends there instead, with what was read.
+        if (taken && answer->record == taken->record && answer->next == taken->next) {
+            if (++copies < sendsForTaken)
+                continue;
+            break;
+        }
         taken = answer;
+        sendsForTaken = std::exchange(sends, 0);
+        copies = 0;
         // An archive file opened during the waits may have changed the count.
         if (archive_.Count < 0 || archive_.Count >= limit)
             break;

@@ -19,7 +19,8 @@ struct TArchive;
 // second Read returns at once), and may close or reopen the port or change
 // the archive; each step works with what it then finds. Every exchange is
 // repeated until the meter answers it correctly; a port that is closed
-// meanwhile ends the read-out with the port message.
+// meanwhile ends the read-out with the port message. A chain of records
+// that points back at its last record ends the records there.
 class SerialReadout {
 public:
     // All outlive the read-out.

@@ -151,6 +151,8 @@ TEST_F(ComLinkWindowTest, OutcomesOfAReadOverTheLine) {
          {{"VELSIM_RECORDS", "1"}, {"VELSIM_FAULTS", "record:trickle=1/100"}}, 1, "01.01.2024"},
         {"a record that stops for 160 ms, asked again",
          {{"VELSIM_RECORDS", "2"}, {"VELSIM_FAULTS", "record@1:trickle=14/160"}}, 2, "Считано из прибора записей: 1"},
+        {"a chain that points at itself", {{"VELSIM_RECORDS", "2"}, {"VELSIM_NEXT", "5,5"}, {"VELSIM_COUNT", "3"}}, 2,
+         "Считано из прибора записей: 2"},
         {"wrong checksums and silence",
          {{"VELSIM_RECORDS", "3"},
           {"VELSIM_FAULTS", "ident@1:wrong-checksum; count@1:no-answer; record@2:wrong-checksum; record@3:no-answer"}},

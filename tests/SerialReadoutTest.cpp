@@ -111,24 +111,49 @@ TEST_F(SerialReadoutTest, StopsAtTheCountWithoutAnEndMark) {
     EXPECT_EQ(Statuses().back(), "SetStatusText: Считано из прибора записей: 2");
 }
 
-// An answer naming the index just asked for is taken for a late one to the
-// request before: a chain that points at itself stores its record once, and
-// the read-out asks again until the port goes.
-TEST_F(SerialReadoutTest, AChainThatPointsAtItselfStoresItsRecordOnce) {
-    FakeCommMeter& m = Meter(Chain({0xFFFF, 5}, 5));
-    m.Model().Setup().reportedCount = 3;
-    // Closed once the record pointing at itself has been answered three
-    // more times after it was stored.
-    int again = 0;
-    m.beforeAnswer = [this, &again](MeterModel&) {
-        if (archive->Count == 2 && ++again == 3)
-            QTimer::singleShot(0, [this] { comm.Close(); });
+// A record that names itself as the next one answers every request for it
+// the same: it is stored once, and the records phase ends there with what
+// was read instead of asking for ever.
+TEST_F(SerialReadoutTest, AChainThatPointsAtItselfEndsTheRecordsThere) {
+    struct Case {
+        const char* name;
+        std::vector<ArchiveEntry> chain;
+        std::uint16_t announced;
+        int stored;
     };
+    const Case cases[] = {
+        {"the second record names itself", Chain({0xFFFF, 5}, 5), 3, 2},
+        {"the only record names its own index", Chain({0}, 0), 4, 1},
+        {"far more announced than held", Chain({0xFFFF, 5}, 5), 2677, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCommMeter& m = Meter(c.chain);
+        m.Model().Setup().reportedCount = c.announced;
+        view.calls.clear();
+        readout.Read();
+        EXPECT_EQ(archive->Count, c.stored);
+        for (int i = 0; i < c.stored; ++i)
+            EXPECT_EQ(ToDeviceRecord(archive->Records[i]), Record(static_cast<std::uint16_t>(i + 1)));
+        EXPECT_EQ(view.calls.back(), "ShowArchive");
+        EXPECT_TRUE(view.calls.contains(QStringLiteral("SetProgressPosition: %1").arg(c.announced)))
+            << "the bar ends full, as at an end mark";
+        EXPECT_FALSE(readout.ReadBusy());
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_LE(m.Model().Taken(MeterCommand::Record), c.stored + 3) << "asked again only a few times";
+    }
+}
+
+// A meter slower than the read-out's wait answers the requests asked again
+// after the next request went out: those late copies of the record before
+// are skipped, and every record is stored once, in order.
+TEST_F(SerialReadoutTest, LateCopiesOfTheRecordBeforeAreSkipped) {
+    FakeCommMeter& m = Meter(Chain({0xFFFF, 5, 9, 12}, EndMark), 400ms);
     readout.Read();
-    EXPECT_EQ(archive->Count, 2);
-    EXPECT_EQ(archive->Records[1].Number, 2);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, PortMessage);
+    ASSERT_EQ(archive->Count, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ToDeviceRecord(archive->Records[i]), Record(static_cast<std::uint16_t>(i + 1)));
+    EXPECT_GT(m.Model().Taken(MeterCommand::Record), 4) << "the meter was slow enough to be asked again";
 }
 
 TEST_F(SerialReadoutTest, AnEmptyMeterLeavesTheArchiveAsItWas) {

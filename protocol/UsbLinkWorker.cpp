@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -126,7 +127,11 @@ UsbLinkWorker::Outcome UsbLinkWorker::ReadRecords() {
         return Outcome::Done;
     }
 
-    Ui([](MainView& v) { v.SetLinkColour(clLime); });
+    int position = 0;  // of the progress bar, one step further for each record part
+    Ui([&](MainView& v) {
+        v.SetLinkColour(clLime);
+        position = v.ProgressPosition();
+    });
     if (!Write(RecordCommand.data(), RecordCommand.size()))
         return Outcome::Failed;
     if (!Read(recordBuffer_.data(), 8))
@@ -147,7 +152,7 @@ UsbLinkWorker::Outcome UsbLinkWorker::ReadRecords() {
     for (int i = 0; i < parts; ++i) {
         if (thread_.Terminated())
             return Outcome::Stopped;
-        Ui([](MainView& v) { v.SetProgressPosition(v.ProgressPosition() + 1); });
+        ShowProgress(++position);
         if (!Read(recordBuffer_.data(), static_cast<unsigned>(plan->partSize))) {
             // What was read so far is the archive now, shown or not.
             Ui([&](MainView&) { PutGatheredIntoArchive(); });
@@ -237,6 +242,24 @@ bool UsbLinkWorker::Read(std::uint8_t* buffer, unsigned length) {
 
 void UsbLinkWorker::Ui(const std::function<void(MainView&)>& change) {
     thread_.OnUiThread([&] { change(view_); });
+}
+
+void UsbLinkWorker::ShowProgress(int position) {
+    {
+        std::lock_guard<std::mutex> hold(progress_->lock);
+        progress_->position = position;
+        if (std::exchange(progress_->handedOver, true))
+            return;  // the call on its way shows this one too
+    }
+    thread_.OnUiThreadLater([progress = progress_, &view = view_] {
+        int latest = 0;
+        {
+            std::lock_guard<std::mutex> hold(progress->lock);
+            latest = progress->position;
+            progress->handedOver = false;
+        }
+        view.SetProgressPosition(latest);
+    });
 }
 
 QString UsbLinkWorker::WithIdent(const QString& text) const {

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 class LibUsbWin32;
@@ -21,7 +23,9 @@ struct TArchive;
 // read its identification, record count and records; read its screen image)
 // and shows what it does in the status bar, the progress bar and the link
 // indicator. Every change of the window is handed to the user-interface thread
-// in order, and the worker waits for each.
+// in order, and the worker waits for each, except the progress of the records:
+// the window shows the latest position whenever it comes to it, and the worker
+// goes on meanwhile.
 //
 // The archive is touched only on the user-interface thread: the records are
 // gathered here and put into the archive in the same hand-over that renders
@@ -61,6 +65,9 @@ private:
     bool Read(std::uint8_t* buffer, unsigned length);
     // Runs change on the window, on the user-interface thread, and waits.
     void Ui(const std::function<void(MainView&)>& change);
+    // Moves the progress bar to position without waiting: positions given
+    // while the window has not yet come to the one before are merged.
+    void ShowProgress(int position);
     // The meter's status text after the identification: DeviceIdent + "; " + text.
     QString WithIdent(const QString& text) const;
     void Store(std::uint8_t state);
@@ -83,4 +90,13 @@ private:
     std::array<std::uint8_t, 64> scratch_{};
     // The records of the block being read, for the archive.
     std::vector<DeviceRecord> gathered_;
+
+    // The progress position handed over last, and whether the window has yet
+    // to take it. Shared with the calls on their way to the window.
+    struct LatestProgress {
+        std::mutex lock;
+        int position = 0;
+        bool handedOver = false;
+    };
+    const std::shared_ptr<LatestProgress> progress_ = std::make_shared<LatestProgress>();
 };

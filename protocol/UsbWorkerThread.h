@@ -17,6 +17,11 @@ public:
     // there; the calls run in the order they are made. Runs nothing once
     // Terminated is set.
     virtual void OnUiThread(const std::function<void()>& call) = 0;
+    // Hands call to the user-interface thread without waiting for it: it runs
+    // there after every call handed over before it and before every call
+    // handed over after it. It may still run once Terminated is set, never
+    // once the window is gone.
+    virtual void OnUiThreadLater(std::function<void()> call) = 0;
 
 protected:
     ~UsbWorkerThread() = default;

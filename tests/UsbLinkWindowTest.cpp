@@ -15,6 +15,9 @@
 #include "transport/LibUsbWin32.h"
 #include "ui/StatusBar.h"
 #include "ui/TShape.h"
+#include "ui/TfrmScreenshot.h"
+#include "app/MessageTable.h"
+#include "app/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -91,6 +96,22 @@ TEST_F(UsbLinkWindowTest, StartWithTheMeterReadsTheArchiveAtOnce) {
     EXPECT_TRUE(env.messageBoxes.shown.empty());
 }
 
+// The first read uses the bar as the window was designed (0 of 100) until the
+// count sets its end; a step for every record then fills it exactly.
+TEST_F(UsbLinkWindowTest, TheFirstReadsProgressRunsFromZeroToTheCount) {
+    meter.Set("VELSIM_RECORDS", "40");
+    Start();
+    std::vector<int> positions;
+    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [&](int value) { positions.push_back(value); });
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
+    ASSERT_TRUE(RestsWith(QStringLiteral("VEL-1 N17; Считано записей: 40")));
+    ASSERT_FALSE(positions.empty());
+    EXPECT_GE(*std::min_element(positions.begin(), positions.end()), 0);
+    EXPECT_EQ(positions.back(), 40);
+    EXPECT_EQ(form->ProgressBar1->maximum(), 40);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << "the steps come in order";
+}
+
 TEST_F(UsbLinkWindowTest, OutcomesOfAReadAsTheWindowShowsThem) {
     struct Case {
         const char* name;
@@ -149,7 +170,8 @@ TEST_F(UsbLinkWindowTest, PluggingTheMeterInStartsTheRead) {
 struct UsbFault {
     const char* name;
     std::vector<std::pair<const char*, const char*>> settings;  // on top of ten records
-    // Unplugged once the progress bar shows this many records; -1: stays.
+    // Unplugged once the progress bar has come to this record (it steps on
+    // as each record is asked for, so the ones before it are in); -1: stays.
     int unplugAt;
     QString status;
     bool failed;  // the link indicator turns red, then grey when the worker rests
@@ -205,7 +227,7 @@ protected:
             EXPECT_EQ(Archive.Records[6].Number, 106);
         } else {
             if (c.count == -2) {
-                EXPECT_GE(Archive.Count, c.unplugAt);
+                EXPECT_GE(Archive.Count, c.unplugAt - 1);
                 EXPECT_LT(Archive.Count, 10);
             } else {
                 EXPECT_EQ(Archive.Count, c.count);
@@ -299,28 +321,90 @@ TEST_F(UsbLinkWindowTest, ExitInTheMiddleOfAFullReadEndsTheWorkerFirst) {
     EXPECT_EQ(meter.OpenHandles(), 0);
 }
 
-TEST_F(UsbLinkWindowTest, ExitDuringTheRenderingOfAReadWaitsForItsEnd) {
-    meter.Set("VELSIM_RECORDS", "2677");
-    meter.Set("VELSIM_LATENCY", "0");
-    Start();
-    // The rendering processes events: Exit comes in while the worker waits
-    // for it.
-    bool pressed = false;
-    QTimer press;
-    QObject::connect(&press, &QTimer::timeout, [&] {
-        const TStringGrid& grid = form->Grid();
-        if (!pressed && grid.RowCount() == 2679 && grid.Cells(1, 2678).isEmpty()) {
-            pressed = true;
-            form->AExit->trigger();
-            EXPECT_TRUE(env.processExit.codes.empty());  // not from inside the rendering
-        }
+// The rendering of a read processes window events while the worker waits for
+// it to end: commands run from inside it.
+class UsbRenderingTest : public UsbLinkWindowTest {
+protected:
+    // Starts the window on a meter of 2677 records and runs command once,
+    // from inside the rendering of their table.
+    void DuringTheRendering(const std::function<void()>& command) {
+        meter.Set("VELSIM_RECORDS", "2677");
+        meter.Set("VELSIM_LATENCY", "0");
+        Start();
+        QObject::connect(&watch, &QTimer::timeout, [this, command] {
+            const TStringGrid& grid = form->Grid();
+            if (!ran && grid.RowCount() == 2679 && grid.Cells(1, 2678).isEmpty()) {
+                ran = true;
+                command();
+            }
+        });
+        watch.start(0);
+    }
+    bool Rendered() const { return !form->Grid().Cells(1, 2678).isEmpty(); }
+
+    QTimer watch;
+    bool ran = false;
+};
+
+TEST_F(UsbRenderingTest, ExitWaitsForTheEndOfTheRendering) {
+    DuringTheRendering([this] {
+        form->AExit->trigger();
+        EXPECT_TRUE(env.processExit.codes.empty());  // not from inside the rendering
     });
-    press.start(0);
     ASSERT_TRUE(PumpUntil([&] { return !env.processExit.codes.empty(); }));
-    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(ran);
     EXPECT_EQ(env.processExit.codes, std::vector<int>{0});
     EXPECT_EQ(form->BMThreadUSB, nullptr);
-    EXPECT_FALSE(form->Grid().Cells(1, 2678).isEmpty());  // the rendering went to its end
+    EXPECT_TRUE(Rendered()) << "the rendering went to its end";
+}
+
+// Closed by its title bar or Alt+F4: the close waits for the rendering as
+// Exit does, and the window stays meanwhile, so Qt does not quit first and
+// drop the exit; the settings are saved.
+TEST_F(UsbRenderingTest, ClosingTheWindowRunsTheExitAfterTheRendering) {
+    bool lastWindowClosed = false;
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { lastWindowClosed = true; });
+    DuringTheRendering([this] {
+        EXPECT_FALSE(form->close()) << "the close waits";
+        EXPECT_TRUE(form->isVisible());
+    });
+    ASSERT_TRUE(PumpUntil([&] { return !env.processExit.codes.empty() || lastWindowClosed; }));
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(lastWindowClosed) << "Qt would have quit before the exit ran";
+    EXPECT_EQ(env.processExit.codes, std::vector<int>{0});
+    EXPECT_TRUE(Rendered());
+    EXPECT_FALSE(ReadSetting(QStringLiteral("FormMain"), QStringLiteral("Width"), {}, 9).isEmpty())
+        << "the window's place was saved";
+}
+
+// The screen window asked for a picture while the worker waits for the table
+// to be drawn: the request waits for the drawing, not the other way round,
+// and both end.
+TEST_F(UsbRenderingTest, TheScreenWindowOpenedDuringTheRenderingGetsItsPictureAfterIt) {
+    // A hang fails the test instead of blocking it: the screen window gives
+    // its request up when closed.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [this] {
+        if (form->frmScreenshot)
+            form->frmScreenshot->close();
+    });
+    DuringTheRendering([&] {
+        rescue.start(HungAfterMs);
+        form->AScreenshot->trigger();
+    });
+    ASSERT_TRUE(PumpUntil([&] { return Resting() && Status() == MessageText(TextScreenRead); }))
+        << Status().toStdString();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(Rendered());
+    EXPECT_EQ(Archive.Count, 2677);
+    EXPECT_EQ(meter.Taken("screen"), 1);
+    ASSERT_TRUE(form->frmScreenshot);
+    // The meter's own frame at its top-left dot, inside the window's gap.
+    const QImage& picture = form->frmScreenshot->Picture();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_NE(picture.pixel(2, 2), picture.pixel(1, 1)) << "the meter's picture is shown";
+    form->frmScreenshot->close();
 }
 
 TEST_F(UsbLinkWindowTest, ExitWhileTheWorkerRestsIsQuick) {

@@ -28,6 +28,7 @@
 #include "transport/TComm.h"
 #include "ui/ArchiveCommands.h"
 #include "ui/FormLayout.h"
+#include "ui/PostedCalls.h"
 #include "ui/StatusBar.h"
 #include "ui/StringGridView.h"
 #include "ui/TAboutBox.h"
@@ -56,6 +57,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
+
+#include <utility>
 
 namespace {
 
@@ -112,6 +115,7 @@ TForm1::TForm1(const Environment& environment, QWidget* parent)
     CreateActions();
     CreateControls();
     CreateMenus();
+    usbPosted_ = new PostedCalls(this);
     BMThreadUSB = new TBMThread(this);
     BMThreadUSB->SetPriority(tpIdle);
     BMThreadUSB->OnExecute = [this](QObject* Sender, TBMExecuteThread* Thread, void*& Data) {
@@ -228,6 +232,7 @@ void TForm1::CreateControls() {
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->resize(136, 11);
     ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);  // Qt's bar would start at -1, below its range
     ProgressBar1->setTextVisible(false);
 }
 
@@ -371,7 +376,8 @@ void TForm1::StopUsbWorker() {
 }
 
 void TForm1::BMThreadUSBExecute(QObject* /*Sender*/, TBMExecuteThread* Thread, void*& /*Data*/) {
-    UsbWorkerHandOver thread(*Thread, [this](const std::function<void()>& call) { RunUsbHandOver(call); });
+    UsbWorkerHandOver thread(
+        *Thread, [this](const std::function<void()>& call) { RunUsbHandOver(call); }, *usbPosted_);
     UsbLinkWorker worker(LibUSB, thread, *this, Archive, LinkState, ScreenBuffer);
     worker.Execute();
 }
@@ -383,11 +389,31 @@ void TForm1::RunUsbHandOver(const std::function<void()>& call) {
         ~Leave() { --depth; }
     } leave{usbHandOverDepth_};
     call();
-    if (usbHandOverDepth_ == 1 && exitPending_) {
+    // What waited for the worker runs once it rests: a screen request stored
+    // while it still finishes a read would be replaced by its next step.
+    // Resting, it hands over again every pass, so this comes round soon.
+    const bool resting = LinkState.load(std::memory_order_acquire) == LinkStates::Idle;
+    if (usbHandOverDepth_ == 1 && (exitPending_ || (resting && !afterHandOver_.empty())))
+        QMetaObject::invokeMethod(this, [this] { RunAfterHandOver(); }, Qt::QueuedConnection);
+}
+
+void TForm1::RunAfterHandOver() {
+    if (exitPending_) {
         exitPending_ = false;
-        QMetaObject::invokeMethod(
-            this, [this] { TApplication::RunGuarded([this] { AExitExecute(); }); }, Qt::QueuedConnection);
+        afterHandOver_.clear();  // the process ends
+        TApplication::RunGuarded([this] { AExitExecute(); });
+        return;
     }
+    for (std::function<void()>& call : std::exchange(afterHandOver_, {}))
+        RunWhenWorkerFree(std::move(call));
+}
+
+void TForm1::RunWhenWorkerFree(std::function<void()> call) {
+    if (usbHandOverDepth_ > 0) {
+        afterHandOver_.push_back(std::move(call));
+        return;
+    }
+    TApplication::RunGuarded(call);
 }
 
 QMargins TForm1::FrameMargins() const {
@@ -441,6 +467,14 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // Inside a hand-over of the worker the exit waits for its end, as Exit
+    // does; the window stays open meanwhile, so that Qt does not quit
+    // before the exit has run.
+    if (usbHandOverDepth_ > 0) {
+        exitPending_ = true;
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -620,7 +654,11 @@ void TForm1::ATuneExecute() {
 
 void TForm1::AScreenshotExecute() {
     // A new window each time; the last one is kept at hand.
-    auto* window = new TfrmScreenshot(this, *environment_.colorDialogs, *environment_.clipboard);
+    // A picture asked for while the worker waits for the window (the window
+    // is drawing the table it read) is asked for once that wait is over: the
+    // window waiting for the worker then would wait for ever.
+    auto* window = new TfrmScreenshot(this, *environment_.colorDialogs, *environment_.clipboard,
+                                      [this](std::function<void()> request) { RunWhenWorkerFree(std::move(request)); });
     frmScreenshot = window;
     window->BtnGetPictureClick();
 }

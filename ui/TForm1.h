@@ -9,8 +9,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ArchiveCommands;
+class PostedCalls;
 class ComPortOpening;
 class SerialReadout;
 class TComm;
@@ -124,6 +126,12 @@ public:
     QPointer<TfrmScreenshot> frmScreenshot;
     ComPortOpening& ComPorts() { return *comPorts_; }
 
+    // Runs call now, or, while a hand-over of the USB worker is being served
+    // (the worker waits for the window meanwhile), once that has ended and
+    // the worker rests: for what must not wait on the worker from inside
+    // one. Dropped when an exit waits for that end too.
+    void RunWhenWorkerFree(std::function<void()> call);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -142,6 +150,9 @@ private:
     void BMThreadUSBExecute(QObject* Sender, TBMExecuteThread* Thread, void*& Data);
     // Runs one of the worker's hand-overs (the worker waits meanwhile).
     void RunUsbHandOver(const std::function<void()>& call);
+    // Once a hand-over has ended: the exit that came in meanwhile, or else
+    // the calls that waited for its end.
+    void RunAfterHandOver();
     // Shut-down of the USB link: stops the worker and waits until its thread
     // has ended and given the library back.
     void StopUsbWorker();
@@ -167,4 +178,7 @@ private:
     // a command can run inside one), and an Exit that came in meanwhile.
     int usbHandOverDepth_ = 0;
     bool exitPending_ = false;
+    std::vector<std::function<void()>> afterHandOver_;
+    // What the worker hands over without waiting.
+    PostedCalls* usbPosted_ = nullptr;
 };

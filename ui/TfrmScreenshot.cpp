@@ -17,11 +17,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -47,8 +49,8 @@ void Guarded(const std::function<void()>& work) {
 
 }  // namespace
 
-TfrmScreenshot::TfrmScreenshot(QWidget* mainWindow, ColorDialogs& colours, Clipboard& clipboard)
-    : QDialog(mainWindow), colours_(colours), clipboard_(clipboard) {
+TfrmScreenshot::TfrmScreenshot(QWidget* mainWindow, ColorDialogs& colours, Clipboard& clipboard, RequestGate gate)
+    : QDialog(mainWindow), gate_(std::move(gate)), colours_(colours), clipboard_(clipboard) {
     setObjectName(QStringLiteral("frmScreenshot"));
     setWindowTitle(QStringLiteral("Экран прибора"));
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
@@ -100,6 +102,18 @@ void TfrmScreenshot::FormCreate(QWidget* mainWindow) {
 }
 
 void TfrmScreenshot::BtnGetPictureClick() {
+    if (!gate_) {
+        RequestPicture();
+        return;
+    }
+    // The window may be gone by the time a request put off runs.
+    gate_([window = QPointer<TfrmScreenshot>(this)] {
+        if (window)
+            window->RequestPicture();
+    });
+}
+
+void TfrmScreenshot::RequestPicture() {
     if (closed_)
         return;
     ScreenBuffer.Store(handedOver_);

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class Clipboard;
@@ -27,12 +28,17 @@ class TfrmScreenshot : public QDialog {
     Q_OBJECT
 
 public:
+    // Runs a picture request now, or later when it must not wait for the
+    // worker now (the main window's RunWhenWorkerFree).
+    using RequestGate = std::function<void(std::function<void()> request)>;
+
     // Placement and colours from the settings; shows the window. mainWindow
     // is the frame it opens centred over by default. The facilities outlive
-    // the window.
-    TfrmScreenshot(QWidget* mainWindow, ColorDialogs& colours, Clipboard& clipboard);
+    // the window; without a gate every request runs at once.
+    TfrmScreenshot(QWidget* mainWindow, ColorDialogs& colours, Clipboard& clipboard, RequestGate gate = {});
 
-    // Asks the worker for a picture, waits for it, shows it.
+    // Asks the worker for a picture, waits for it, shows it; through the
+    // gate, so perhaps later.
     void BtnGetPictureClick();
     void BtnPenColorClick();
     void BtnBackgroundColorClick();
@@ -58,12 +64,15 @@ protected:
 
 private:
     void FormCreate(QWidget* mainWindow);
+    // The request itself: hands the buffer over, waits, draws.
+    void RequestPicture();
     // Paints the dots, saves the picture and copies it.
     void Draw();
     void ChooseColour(TColor& colour, const char* key);
     // Deletes the window once it has closed and no request waits in it.
     void DeleteWhenIdle();
 
+    RequestGate gate_;
     ColorDialogs& colours_;
     Clipboard& clipboard_;
     TColor penColor_ = 0;

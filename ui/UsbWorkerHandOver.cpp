@@ -1,6 +1,7 @@
 #include "ui/UsbWorkerHandOver.h"
 
 #include "platform/Ticks.h"
+#include "ui/PostedCalls.h"
 #include "thread/TBMExecuteThread.h"
 
 #include <algorithm>
@@ -13,8 +14,8 @@ constexpr std::uint32_t PauseSlice = 10;
 
 }  // namespace
 
-UsbWorkerHandOver::UsbWorkerHandOver(TBMExecuteThread& thread, Runner runner)
-    : thread_(thread), runner_(std::move(runner)) {}
+UsbWorkerHandOver::UsbWorkerHandOver(TBMExecuteThread& thread, Runner runner, PostedCalls& later)
+    : thread_(thread), runner_(std::move(runner)), later_(later) {}
 
 bool UsbWorkerHandOver::Terminated() const {
     return thread_.Terminated();
@@ -32,4 +33,8 @@ void UsbWorkerHandOver::Sleep(std::uint32_t milliseconds) {
 
 void UsbWorkerHandOver::OnUiThread(const std::function<void()>& call) {
     thread_.Synchronize([&](TBMThread*) { runner_(call); });
+}
+
+void UsbWorkerHandOver::OnUiThreadLater(std::function<void()> call) {
+    later_.Post(std::move(call));
 }

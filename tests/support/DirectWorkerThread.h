@@ -16,6 +16,7 @@ public:
         if (!Terminated())
             call();
     }
+    void OnUiThreadLater(std::function<void()> call) override { call(); }
 
     bool terminated = false;
     std::function<bool()> stopWhen;  // also asked to end once this holds

@@ -69,8 +69,9 @@ QByteArray UsbScript::Encode() const {
 std::vector<std::pair<std::string, std::string>> UsbScript::Settings() const {
     std::vector<std::pair<std::string, std::string>> settings = {
         {"VELSIM_RECORDS", std::to_string(records)},
-        // The simulator takes part sizes up to 64 KiB.
-        {"VELSIM_RECORD_SIZE", std::to_string(std::min(recordSize, 65536))},
+        // Any size above the record buffer's 200 bytes is refused alike; the
+        // cap keeps thousands of parts from taking gigabytes.
+        {"VELSIM_RECORD_SIZE", std::to_string(std::min(recordSize, 1024))},
     };
     if (reportCount)
         settings.emplace_back("VELSIM_COUNT", std::to_string(count));

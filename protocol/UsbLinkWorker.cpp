@@ -77,9 +77,9 @@ UsbLinkWorker::Outcome UsbLinkWorker::ReadIdentification() {
     if (!Write(IdentCommand.data(), IdentCommand.size()))
         return Outcome::Failed;
     thread_.Sleep(80);
-    if (!Read(recordBuffer_.data(), 4))
-        return Outcome::Failed;
-    // A short answer leaves the bytes the buffer held; a negative length reads nothing.
+    if (const Outcome length = ReadWhole(recordBuffer_.data(), 4); length != Outcome::Done)
+        return length;
+    // A short text leaves the bytes the buffer held; a negative length reads nothing.
     int length = IdentReadLength(Field32(recordBuffer_));
     if (!Read(recordBuffer_.data(), static_cast<unsigned>(length)))
         return Outcome::Failed;
@@ -96,14 +96,12 @@ UsbLinkWorker::Outcome UsbLinkWorker::ReadRecordCount() {
     Ui([](MainView& v) { v.ClearTable(); });
     if (!Write(CountCommand.data(), CountCommand.size()))
         return Outcome::Failed;
-    if (!Read(recordBuffer_.data(), 4))
-        return Outcome::Failed;
-    if (!CountLengthValid(Field32(recordBuffer_))) {
-        Ui([](MainView& v) { v.SetStatusAndHideProgress(FormatErrorText); });
-        return Outcome::FormatError;
-    }
-    if (!Read(recordBuffer_.data(), 2))
-        return Outcome::Failed;
+    if (const Outcome length = ReadWhole(recordBuffer_.data(), 4); length != Outcome::Done)
+        return length;
+    if (!CountLengthValid(Field32(recordBuffer_)))
+        return FormatError();
+    if (const Outcome count = ReadWhole(recordBuffer_.data(), 2); count != Outcome::Done)
+        return count;
     N_ = LoadLE16(std::span(recordBuffer_).first<2>());
     Store(LinkStates::Records);
     Ui([&](MainView& v) {
@@ -134,18 +132,16 @@ UsbLinkWorker::Outcome UsbLinkWorker::ReadRecords() {
     });
     if (!Write(RecordCommand.data(), RecordCommand.size()))
         return Outcome::Failed;
-    if (!Read(recordBuffer_.data(), 8))
-        return Outcome::Failed;
+    if (const Outcome header = ReadWhole(recordBuffer_.data(), 8); header != Outcome::Done)
+        return header;
     const std::int32_t n = Field32(recordBuffer_);
     const std::int32_t s = Field32(std::span(recordBuffer_).subspan(4));
     // A record size the buffer can't take or that makes no record is a meter
     // this program does not know; more records than the archive holds are
     // taken to the end of the answer, and only the first ones kept.
     const std::optional<RecordBlockPlan> plan = PlanRecordBlock(n, s, ArchiveCapacity);
-    if (!plan) {
-        Ui([](MainView& v) { v.SetStatusAndHideProgress(FormatErrorText); });
-        return Outcome::FormatError;
-    }
+    if (!plan)
+        return FormatError();
 
     gathered_.clear();
     const int parts = plan->stored + plan->discarded;
@@ -153,10 +149,12 @@ UsbLinkWorker::Outcome UsbLinkWorker::ReadRecords() {
         if (thread_.Terminated())
             return Outcome::Stopped;
         ShowProgress(++position);
-        if (!Read(recordBuffer_.data(), static_cast<unsigned>(plan->partSize))) {
+        // Only a record that came whole is stored.
+        const Outcome part = ReadWhole(recordBuffer_.data(), static_cast<unsigned>(plan->partSize));
+        if (part != Outcome::Done) {
             // What was read so far is the archive now, shown or not.
             Ui([&](MainView&) { PutGatheredIntoArchive(); });
-            return Outcome::Failed;
+            return part;
         }
         if (i < plan->stored)
             gathered_.push_back(ToDeviceRecordBytes());
@@ -196,8 +194,8 @@ UsbLinkWorker::Outcome UsbLinkWorker::ReadScreenImage() {
     thread_.Sleep(100);
     if (!Write(ScreenCommand.data(), ScreenCommand.size()))
         return Outcome::Failed;
-    if (!Read(buffer->data(), 4))
-        return Outcome::Failed;
+    if (const Outcome header = ReadWhole(buffer->data(), 4); header != Outcome::Done)
+        return header;
     const int length = ScreenReadLength(Field32(*buffer));
     if (!Read(buffer->data(), static_cast<unsigned>(length)))
         return Outcome::Failed;
@@ -238,6 +236,20 @@ bool UsbLinkWorker::Write(const std::uint8_t* bytes, unsigned length) {
 bool UsbLinkWorker::Read(std::uint8_t* buffer, unsigned length) {
     r_ = usb_.ReadData(buffer, length);
     return r_ >= 0;
+}
+
+UsbLinkWorker::Outcome UsbLinkWorker::ReadWhole(std::uint8_t* buffer, unsigned length) {
+    if (!Read(buffer, length))
+        return Outcome::Failed;
+    // The bytes that did not come would be the buffer's old ones.
+    if (r_ < static_cast<int>(length))
+        return FormatError();
+    return Outcome::Done;
+}
+
+UsbLinkWorker::Outcome UsbLinkWorker::FormatError() {
+    Ui([](MainView& v) { v.SetStatusAndHideProgress(FormatErrorText); });
+    return Outcome::FormatError;
 }
 
 void UsbLinkWorker::Ui(const std::function<void(MainView&)>& change) {

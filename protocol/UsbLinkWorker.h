@@ -63,6 +63,12 @@ private:
     // Transfers that keep their result in r_ and tell whether it is an error.
     bool Write(const std::uint8_t* bytes, unsigned length);
     bool Read(std::uint8_t* buffer, unsigned length);
+    // A read of a part of fixed size: Failed on an error, FormatError (its
+    // text shown) when fewer bytes came, since an answer cut short is no
+    // answer.
+    Outcome ReadWhole(std::uint8_t* buffer, unsigned length);
+    // Shows the format error's text.
+    Outcome FormatError();
     // Runs change on the window, on the user-interface thread, and waits.
     void Ui(const std::function<void(MainView&)>& change);
     // Moves the progress bar to position without waiting: positions given

@@ -40,9 +40,7 @@ bool InWord(int x, int y) {
     return Word[static_cast<std::size_t>(letter)][static_cast<std::size_t>(wy / Scale)][column / Scale] == 'X';
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> GenerateScreenImage() {
+std::vector<std::uint8_t> DrawScreenImage() {
     std::vector<std::uint8_t> image(ScreenImageSize, 0x00);
     for (int y = 0; y < ScreenHeight; ++y)
         for (int x = 0; x < ScreenWidth; ++x) {
@@ -50,6 +48,15 @@ std::vector<std::uint8_t> GenerateScreenImage() {
             if (edge || InWord(x, y))
                 SetDot(image, x, y);
         }
+    return image;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> GenerateScreenImage() {
+    // Drawn once: every reading of the settings asks for it, a fuzzer
+    // thousands of times a second.
+    static const std::vector<std::uint8_t> image = DrawScreenImage();
     return image;
 }
 

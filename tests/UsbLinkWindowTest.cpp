@@ -266,6 +266,11 @@ TEST_F(UsbFaultMatrixTest, EachFaultOfTheMeterEndsAsItShould) {
         {"unplugged in the middle of a read", {{"VELSIM_FAULTS", "record:trickle=1/20"}}, 4,
          QStringLiteral("LibUsb: Нет такого устройства"), true, -2},
         {"garbage", {{"VELSIM_FAULTS", "count:garbage=3"}}, -1, formatError, true, -1},
+        // Answers cut short are no answers: only whole records are stored.
+        {"a count cut to one byte", {{"VELSIM_RECORDS", "256"}, {"VELSIM_FAULTS", "count:short=5"}}, -1, formatError,
+         true, -1},
+        {"the last record cut short", {{"VELSIM_FAULTS", "record:short=234"}}, -1, formatError, true, 9},
+        {"the fourth record cut short", {{"VELSIM_FAULTS", "record:short=90"}}, -1, formatError, true, 3},
         {"slower than the time-outs", {{"VELSIM_LATENCY", "700"}}, -1, timeOut, true, -1},
     };
     for (const UsbFault& c : cases)

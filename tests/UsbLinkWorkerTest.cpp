@@ -3,6 +3,7 @@
 #include "archive/Archive.h"
 #include "protocol/DeviceRecord.h"
 #include "protocol/UsbWorkerThread.h"
+#include "sim/GeneratedArchive.h"
 #include "support/CapturedLinkLog.h"
 #include "support/DirectWorkerThread.h"
 #include "support/RecordingMainView.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -159,6 +161,16 @@ TEST(UsbLinkWorkerTest, FailedReadsShowWhyAndKeepWhatTheySay) {
         // record: a meter this program does not know; nothing is stored.
         {"record size 201", {{"VELSIM_RECORD_SIZE", "201"}}, FormatError, 7, true},
         {"record size 23", {{"VELSIM_RECORD_SIZE", "23"}}, FormatError, 7, true},
+        // A part that came short is no answer: the bytes missing would be the
+        // buffer's old ones. Only the records that came whole are stored.
+        {"identification length cut short", {{"VELSIM_FAULTS", "ident:short=2"}}, FormatError, 7, false},
+        {"count cut to one byte", {{"VELSIM_RECORDS", "256"}, {"VELSIM_FAULTS", "count:short=5"}}, FormatError, 7,
+         true},
+        {"block header cut short", {{"VELSIM_FAULTS", "record:short=5"}}, FormatError, 7, true},
+        {"tenth record cut short", {{"VELSIM_RECORDS", "10"}, {"VELSIM_FAULTS", "record:short=234"}}, FormatError, 9,
+         true},
+        {"fourth record cut short", {{"VELSIM_RECORDS", "10"}, {"VELSIM_FAULTS", "record:short=90"}}, FormatError, 3,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,6 +183,15 @@ TEST(UsbLinkWorkerTest, FailedReadsShowWhyAndKeepWhatTheySay) {
         EXPECT_FALSE(rig.Called(QStringLiteral("ShowArchive")));
         EXPECT_EQ(rig.Called(QStringLiteral("ClearTable")), c.tableCleared);
         EXPECT_EQ(rig.archive->Count, c.count);
+        if (c.count != 7) {
+            // The records stored are the meter's, byte for byte.
+            const std::vector<ArchiveEntry> held = GenerateArchive(20);
+            for (int i = 0; i < rig.archive->Count; ++i) {
+                DeviceRecord read = ToDeviceRecord(rig.archive->Records[i]);
+                read[9] = held[static_cast<std::size_t>(i)].record[9];  // the slot's own byte: a read keeps it
+                ASSERT_EQ(read, held[static_cast<std::size_t>(i)].record) << "record " << i;
+            }
+        }
         EXPECT_FALSE(rig.usb.isDeviceOpened());
 
         // The meter's leftovers were drained: a read asked for again is clean.
@@ -300,6 +321,22 @@ TEST(UsbLinkWorkerTest, ScreenImageFillsTheHandedOverBuffer) {
                                                QStringLiteral("SetStatusText: Образ экрана считан"), Grey}));
         EXPECT_FALSE(rig.usb.isDeviceOpened());
     }
+}
+
+TEST(UsbLinkWorkerTest, AScreenLengthCutShortIsAFormatErrorAndLeavesTheBuffer) {
+    WorkerRig rig;
+    rig.meter.Set("VELSIM_FAULTS", "screen:short=2");
+    ASSERT_EQ(rig.usb.Initialize(), 0);
+    auto buffer = std::make_shared<TScreenImage>();
+    buffer->fill(0xEE);
+    rig.screen.Store(buffer);
+    rig.state = LinkStates::ScreenImage;
+    rig.worker.Pass();
+    EXPECT_EQ(rig.state, LinkStates::Idle);
+    EXPECT_EQ(rig.view.status, FormatError);
+    EXPECT_TRUE(rig.Called(Red));
+    // Beyond the length field the length was read into, nothing was written.
+    EXPECT_TRUE(std::all_of(buffer->begin() + 4, buffer->end(), [](std::uint8_t b) { return b == 0xEE; }));
 }
 
 TEST(UsbLinkWorkerTest, ScreenRequestWaitsForTheMeterAndNeedsNoBuffer) {

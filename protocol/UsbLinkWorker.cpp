@@ -56,7 +56,15 @@ void UsbLinkWorker::Pass() {
         HandleError(outcome);
 }
 
+void UsbLinkWorker::LoadLibraryAgain() {
+    // The port dialog lets the links go before it tests a choice, and that
+    // unloads the library; the worker keeps serving the meter all the same.
+    if (!usb_.isLibraryLoaded())
+        usb_.Initialize();
+}
+
 void UsbLinkWorker::FindMeter() {
+    LoadLibraryAgain();
     const auto show = [this](const QString& text) { Ui([&](MainView& v) { v.SetStatusAndHideProgress(text); }); };
     // Not found: the search is repeated in the next pass, until the meter is
     // plugged in.
@@ -177,6 +185,7 @@ UsbLinkWorker::Outcome UsbLinkWorker::ReadRecords() {
 }
 
 UsbLinkWorker::Outcome UsbLinkWorker::ReadScreenImage() {
+    LoadLibraryAgain();
     if (usb_.FindDevice([this](const QString& text) {
             Ui([&](MainView& v) { v.SetStatusAndHideProgress(text); });
         }) != 0)

@@ -52,6 +52,8 @@ public:
 private:
     enum class Outcome { Done, Failed, FormatError, Stopped };
 
+    // Loads the USB library again when it was unloaded meanwhile.
+    void LoadLibraryAgain();
     void FindMeter();
     Outcome ReadIdentification();
     Outcome ReadRecordCount();

@@ -15,6 +15,7 @@
 #include "transport/LibUsbWin32.h"
 #include "ui/StatusBar.h"
 #include "ui/TShape.h"
+#include "ui/TfrmConfig.h"
 #include "ui/TfrmScreenshot.h"
 #include "app/MessageTable.h"
 #include "app/Settings.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -301,6 +303,58 @@ TEST_F(UsbLinkWindowTest, ReadAsksForANewReadOnlyWhenTheWorkerRests) {
     EXPECT_EQ(LinkState.load(), LinkStates::FindMeter);
     ASSERT_TRUE(RestsWith(QStringLiteral("VEL-1 N17; Считано записей: 3")));
     EXPECT_EQ(meter.Taken("ident"), 2);
+}
+
+// The port dialog lets the links go when the user chooses, even in the middle
+// of a read: the read fails, and the next Read reads the meter afresh, whatever
+// was chosen (the worker serves Read until the next start), without what the
+// meter still had to send from the read cut off.
+TEST_F(UsbLinkWindowTest, AChoiceInThePortDialogDuringAReadLeavesTheNextReadClean) {
+    for (const char* choice : {"USB", "COM1"}) {
+        SCOPED_TRACE(choice);
+        meter.Reset();
+        meter.Set("VELSIM_IDENT", "VEL-1 N17");
+        meter.Set("VELSIM_RECORDS", "40");
+        meter.Set("VELSIM_FAULTS", "record:trickle=1/10");
+        Archive.Count = 7;
+        Start();
+        ASSERT_TRUE(PumpUntil([&] { return LinkState.load() == LinkStates::Records && form->ProgressBar1->value() > 3; }));
+        {
+            TfrmConfig dialog(form->ComPorts(), LibUSB, form.get());
+            dialog.ComboBoxCOMPortNum->setCurrentIndex(dialog.ComboBoxCOMPortNum->findText(QLatin1String(choice)));
+            dialog.ComboBoxCOMPortNumChange();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return Resting(); }));
+        EXPECT_LT(Archive.Count, 40) << "the read was cut off";
+
+        meter.Set("VELSIM_FAULTS", nullptr);
+        form->ARead->trigger();
+        ASSERT_TRUE(RestsWith(QStringLiteral("VEL-1 N17; Считано записей: 40"))) << Status().toStdString();
+        ASSERT_EQ(Archive.Count, 40);
+        const std::vector<ArchiveEntry> held = GenerateArchive(40);
+        for (int i = 0; i < 40; ++i) {
+            DeviceRecord read = ToDeviceRecord(Archive.Records[i]);
+            read[9] = held[i].record[9];  // the slot's own byte: a read keeps it
+            ASSERT_EQ(read, held[i].record) << "record " << i;
+        }
+        form.reset();
+    }
+}
+
+// Exit in the middle of a read leaves the meter with the rest of its answer;
+// the next start reads it afresh all the same.
+TEST_F(UsbLinkWindowTest, AReadCutOffByExitLeavesTheNextStartClean) {
+    meter.Set("VELSIM_RECORDS", "40");
+    meter.Set("VELSIM_FAULTS", "record:trickle=1/10");
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return LinkState.load() == LinkStates::Records && form->ProgressBar1->value() > 3; }));
+    form->AExit->trigger();
+    form.reset();
+
+    meter.Set("VELSIM_FAULTS", nullptr);
+    Start();
+    ASSERT_TRUE(RestsWith(QStringLiteral("VEL-1 N17; Считано записей: 40"))) << Status().toStdString();
+    EXPECT_EQ(Archive.Count, 40);
 }
 
 TEST_F(UsbLinkWindowTest, ExitInTheMiddleOfAFullReadEndsTheWorkerFirst) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <utility>
 #include <vector>
@@ -231,6 +232,7 @@ int LibUsbWin32::FindDevice(const StatusReport& showStatus) {
             if (claimed < 0)
                 shown.push_back(GetErrorText(claimed));
             WriteLinkLog(QStringLiteral("Device found!"));
+            DrainLocked(device, DrainOnOpenLimit);
             result = 0;
         } else {
             WriteLinkLog(QStringLiteral("Device NOT found!"));
@@ -289,11 +291,31 @@ void LibUsbWin32::CloseLibUsb() {
     WriteLinkLog(QStringLiteral("LibUsb close..."));
     {
         std::lock_guard<std::mutex> hold(lock_);
+        if (usb_dev_handle* device = DeviceHandle())
+            DrainLocked(device, DrainOnCloseLimit);
         CloseDeviceLocked();
         Unload();
     }
     WriteLinkLog(QStringLiteral("LibUsb closed!"));
     WriteLinkLog(QStringLiteral("============================="));
+}
+
+long long LibUsbWin32::DrainLocked(usb_dev_handle* device, int limit) {
+    // Large reads: a meter cut off in the middle of its records may hold
+    // tens of kilobytes, and every transfer costs a bus frame.
+    std::vector<char> scratch(4096);
+    const auto read = As<&::usb_bulk_read>(entryPoints_[UsbBulkRead]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
+    long long dropped = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int got = read(device, InEndpoint, scratch.data(), static_cast<int>(scratch.size()), DrainSilence);
+        if (got <= 0)
+            break;
+        dropped += got;
+    }
+    if (dropped > 0)
+        WriteLinkLog(QStringLiteral("LibUsb: %1 byte(s) left by the meter dropped").arg(dropped));
+    return dropped;
 }
 
 void LibUsbWin32::Unload() {

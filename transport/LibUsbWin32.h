@@ -35,6 +35,11 @@ public:
     static constexpr int InEndpoint = 0x82;
     static constexpr int TransferTimeout = 500;  // ms, every bulk transfer
     static constexpr int EntryPointCount = 43;
+    // Draining reads until the meter has been silent this long, or the limit
+    // of the moment has passed (ms).
+    static constexpr int DrainSilence = 50;
+    static constexpr int DrainOnOpenLimit = 2000;
+    static constexpr int DrainOnCloseLimit = 100;
 
     explicit LibUsbWin32(QString libraryFile = QString::fromLatin1(DefaultLibraryFile));
     // Gives a device and the library back, without log lines: at program exit
@@ -48,6 +53,9 @@ public:
     int Initialize();
     // 0 the meter is open (a claim that failed is shown, not returned), 1 it is
     // not on any bus: the not-connected message is shown. Needs Initialize.
+    // A meter opened anew is first drained of what it still had to send
+    // (a read cut off by a program that ended or let the meter go), for at
+    // most DrainOnOpenLimit ms, so that its next answer is the next command's.
     int FindDevice(const StatusReport& showStatus);
     // One bulk transfer of length bytes with the 500 ms time-out: the number of
     // bytes moved, or a negative error code; -ENODEV when no meter is open.
@@ -56,6 +64,8 @@ public:
     int WriteData(const std::uint8_t* bytes, unsigned length);
     int ReadData(std::uint8_t* buffer, unsigned length);
     void CloseDevice();
+    // Drains an open meter for at most DrainOnCloseLimit ms (it may be cut
+    // off in the middle of an answer), closes it and unloads the library.
     void CloseLibUsb();
 
     bool isDeviceOpened() const { return deviceHandle_.load(std::memory_order_acquire) != nullptr; }
@@ -70,6 +80,9 @@ private:
     int Transfer(bool write, std::uint8_t* data, unsigned length);
     // Under the lock.
     void CloseDeviceLocked();
+    // Under the lock: reads and drops what the open meter sends until it is
+    // silent for DrainSilence ms or limit ms have passed; the bytes dropped.
+    long long DrainLocked(usb_dev_handle* device, int limit);
     void Unload();
 
     const QString libraryFile_;

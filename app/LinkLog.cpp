@@ -1,6 +1,7 @@
 #include "app/LinkLog.h"
 
 #include "app/Settings.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 
@@ -9,8 +10,8 @@ TLinkLog LinkLog;
 namespace {
 
 bool AppendToExisting(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly))
+    QFile file;
+    if (!OpenRegularFileToAppend(file, path, false))
         return false;
     file.write(bytes);
     return true;
@@ -59,8 +60,8 @@ void TLinkLog::StartLocked(const QDateTime& now) {
     enabled_ = isOn_ && isOn_();
     if (!enabled_ || path_.isEmpty())
         return;
-    QFile file(path_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    QFile file;
+    if (!OpenRegularFileToAppend(file, path_, true))
         return;
     const QString header = QStringLiteral("\r\n========== %1 ==========\r\n").arg(now.toString(QStringLiteral("dd.MM.yyyy")));
     file.write(header.toUtf8());

@@ -6,6 +6,7 @@
 #include "archive/StringGrid.h"
 #include "archive/TableRendering.h"
 #include "output/MeasurementReport.h"
+#include "platform/RegularFile.h"
 #include "report/ReportExport.h"
 
 #include <QFile>
@@ -27,8 +28,8 @@ int RunBatchExport(const QString& out, const QString& archive, bool english, QTe
     // The program's own archive stays untouched; this one lives for the call.
     auto records = std::make_unique<TArchive>();
     records->Count = 0;
-    QFile file(archive);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFileToRead(file, archive))
         return fail(english ? QStringLiteral("Cannot read the file %1.").arg(archive)
                             : QStringLiteral("Не удаётся прочитать файл %1.").arg(archive));
     ReadArchiveRecords(file, *records, [](int) {});

@@ -1,5 +1,6 @@
 #include "Profile.h"
 
+#include "RegularFile.h"
 #include "WholeFileWrite.h"
 
 #include <QFile>
@@ -14,8 +15,8 @@ struct IniText {
 
 IniText Load(const QString& path) {
     IniText ini;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFileToRead(file, path))
         return ini;
     const QString text = QString::fromUtf8(file.readAll());
     if (text.contains(QLatin1String("\r\n")))

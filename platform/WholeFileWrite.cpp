@@ -1,5 +1,7 @@
 #include "WholeFileWrite.h"
 
+#include "RegularFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -27,6 +29,10 @@ FileWriteResult WriteInPlace(const QString& path, QByteArrayView bytes) {
 }  // namespace
 
 FileWriteResult WriteWholeFile(const QString& path, QByteArrayView bytes) {
+    // A pipe or a device in the file's place is neither replaced by a file
+    // nor written to, where a write could wait for ever.
+    if (IsSpecialFile(path))
+        return FileWriteResult::NotCreated;
     if (ReplacingWouldDetach(path))
         return WriteInPlace(path, bytes);
 

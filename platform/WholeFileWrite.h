@@ -16,7 +16,8 @@
 // - the target has further hard links, or belongs to another user: a new file
 //   renamed over it would cut it off from its other names, or take it from
 //   its owner.
-// A symbolic link is followed: its target is written.
+// A symbolic link is followed: its target is written. Something that is not
+// a regular file (a named pipe, a device, a folder) is not written at all.
 enum class FileWriteResult {
     Written,
     NotCreated,  // the file could not be created or opened for writing

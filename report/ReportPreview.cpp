@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/widgets/FileDialogs.h"
+#include "platform/RegularFile.h"
 #include "report/PreparedReportFile.h"
 #include "report/ReportPainter.h"
 
@@ -237,8 +238,8 @@ void TReportPreview::OpenReport() {
     TFileDialog dialog{QStringLiteral("Открыть отчёт"), ReportFilter, {}, {}, false};
     if (!dialogs_.ExecuteOpen(dialog))
         return;
-    QFile file(dialog.FileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!OpenRegularFileToRead(file, dialog.FileName)) {
         Fail(QStringLiteral("Не удаётся открыть файл %1.").arg(dialog.FileName));
         return;
     }

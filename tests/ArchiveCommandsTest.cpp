@@ -9,6 +9,8 @@
 #include "support/ScopedProcessState.h"
 #include "support/SmallDisk.h"
 
+#include "support/NamedPipe.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -136,6 +138,30 @@ TEST_F(ArchiveCommandsTest, FileThatCannotBeOpenedAsksRetryOrCancel) {
     EXPECT_EQ(archive->Records[0].Number, 77);
     EXPECT_FALSE(view.calls.contains(QStringLiteral("ClearTable")));
     EXPECT_FALSE(view.calls.contains(QStringLiteral("ShowArchive")));
+}
+
+// A pipe or a device chosen in the dialog would keep the window waiting for
+// a writer or reading for ever: it is refused as a file that cannot be opened.
+TEST_F(ArchiveCommandsTest, WhatIsNoRegularFileIsRefusedAsOneThatCannotBeOpened) {
+    NamedPipe pipe(Path("pipe.Vel"));
+    NamedPipe silent(Path("silent.Vel"), true);
+    ASSERT_TRUE(pipe.Made() && silent.Made());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.Vel")));
+    for (const QString& name : {Path("pipe.Vel"), Path("silent.Vel"), Path("folder.Vel"), QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(name.toStdString());
+        archive->Count = 1;
+        archive->Records[0].Number = 77;
+        view.calls.clear();
+        boxes.shown.clear();
+        Answer({name});
+        boxes.answers = {IDCANCEL};
+        commands.Open();
+        EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Не могу открыть файл ") + name});
+        EXPECT_EQ(view.status, QStringLiteral("Ошибка открытия файла ") + name);
+        EXPECT_EQ(archive->Count, 1);
+        EXPECT_EQ(archive->Records[0].Number, 77);
+        EXPECT_FALSE(view.calls.contains(QStringLiteral("ClearTable")));
+    }
 }
 
 TEST_F(ArchiveCommandsTest, DialogsAreSetUpForArchiveFiles) {

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include "support/NamedPipe.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -119,6 +121,9 @@ TEST_F(BatchExportTest, EachFailureHasItsExitCodeAndOneLineAndLeavesNoFile) {
         old.write("old");
     }
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.txt")));
+    const NamedPipe pipe(Path("pipe.Vel"));
+    const NamedPipe silent(Path("silent.Vel"), true);
+    ASSERT_TRUE(pipe.Made() && silent.Made());
     const QString full = Path("full.Vel");
     const struct {
         QStringList arguments;
@@ -133,6 +138,10 @@ TEST_F(BatchExportTest, EachFailureHasItsExitCodeAndOneLineAndLeavesNoFile) {
         {{"--export", Path("old.pdf"), Path("missing.Vel"), "--language", "en"}, 1,
          "Cannot read the file " + Path("missing.Vel") + "."},
         {{"--export", Path("old.pdf"), Path("empty.Vel")}, 1, "В файле " + Path("empty.Vel") + " нет измерений."},
+        // Waiting for its writer, or in read(), the export would never end.
+        {{"--export", Path("old.pdf"), Path("pipe.Vel")}, 1, "Не удаётся прочитать файл " + Path("pipe.Vel") + "."},
+        {{"--export", Path("old.pdf"), Path("silent.Vel")}, 1,
+         "Не удаётся прочитать файл " + Path("silent.Vel") + "."},
         {{"--export", Path("no/r.pdf"), full}, 1,
          "Не удаётся записать файл " + Path("no/r.pdf") + ": папка " + Path("no") + " не существует."},
         {{"--export", Path("folder.txt"), full, "--language", "en"}, 1,

@@ -4,6 +4,8 @@
 #include "support/FakeClock.h"
 #include "support/ScopedProcessState.h"
 
+#include "support/NamedPipe.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -83,6 +85,16 @@ TEST_F(LinkLogTest, FirstEntryAfterMidnightGetsOneNewHeader) {
                                 "\r\n========== 10.12.2026 ==========\r\n"
                                 "00:00:01 after\r\n"
                                 "00:00:01 later\r\n"));
+}
+
+// Opening a pipe without a reader to write would wait for one for ever.
+TEST_F(LinkLogTest, APipeInTheLogsPlaceIsNotWritten) {
+    Settings("[Debug]\nLogUSB=Y\n");
+    const NamedPipe pipe(LinkLogPath);
+    ASSERT_TRUE(pipe.Made());
+    log.Start();
+    log.Write(QStringLiteral("Find buses and devices..."));
+    EXPECT_TRUE(pipe.StillAPipe());
 }
 
 TEST_F(LinkLogTest, DeletedFileStaysGoneUntilTheDateChanges) {

@@ -1,5 +1,7 @@
 #include "platform/Profile.h"
 
+#include "support/NamedPipe.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -110,6 +112,19 @@ TEST_F(ProfileTest, UnwritableFileIsLeftAsItWas) {
     EXPECT_FALSE(Profile::WriteString(missingFolder, QStringLiteral("Config"), QStringLiteral("Uses"),
                                       QStringLiteral("1")));
     EXPECT_FALSE(QFile::exists(missingFolder));
+}
+
+// A pipe in the file's place would keep the program from starting, waiting
+// for a writer or in read(): it reads as a missing file and is not written.
+TEST_F(ProfileTest, APipeInTheFilesPlaceGivesDefaultsAndStaysAPipe) {
+    for (const bool silentWriter : {false, true}) {
+        SCOPED_TRACE(silentWriter ? "with a silent writer" : "without a writer");
+        const NamedPipe pipe(Path(), silentWriter);
+        ASSERT_TRUE(pipe.Made());
+        EXPECT_EQ(Read("Config", "Uses"), QStringLiteral("dflt"));
+        EXPECT_FALSE(Profile::WriteString(Path(), QStringLiteral("Config"), QStringLiteral("Uses"), QStringLiteral("1")));
+        EXPECT_TRUE(pipe.StillAPipe());
+    }
 }
 
 // What no read could give back is refused, so it can never split a line of

@@ -11,6 +11,9 @@
 #include "ui/TShape.h"
 #include "ui/TSpeedButton.h"
 
+#include "support/NamedPipe.h"
+#include "transport/TComm.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -139,6 +142,18 @@ TEST_F(TForm1Test, SettingsFileThatCannotBeWrittenDoesNotStopTheProgram) {
     EXPECT_EQ(form->Grid().Cells(0, 2), QStringLiteral("1"));
     form->AExitExecute();
     EXPECT_EQ(env.processExit.codes, std::vector<int>{0});
+}
+
+TEST_F(TForm1Test, ASettingsFileThatIsAPipeGivesTheDefaults) {
+    const NamedPipe pipe(env.SettingsFile(), true);
+    ASSERT_TRUE(pipe.Made());
+    auto form = Start();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->frameGeometry().width(), 454);
+    EXPECT_EQ(form->Comm1->DeviceName(), QStringLiteral("\\\\.\\COM1")) << "the default port";
+    form->AExitExecute();
+    EXPECT_EQ(env.processExit.codes, std::vector<int>{0});
+    EXPECT_TRUE(pipe.StillAPipe());
 }
 
 TEST_F(TForm1Test, LayoutFollowsTheWindowSize) {

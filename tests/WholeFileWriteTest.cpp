@@ -1,5 +1,7 @@
 #include "platform/WholeFileWrite.h"
 
+#include "support/NamedPipe.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -61,6 +63,17 @@ TEST(WholeFileWrite, ReplacesTheWholeContent) {
 }
 
 // A file with further names keeps them: it is written in place, not replaced.
+// A pipe is neither replaced by a file nor opened to write, which would wait
+// for a reader.
+TEST(WholeFileWrite, APipeInTheFilesPlaceIsNotWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pipe"));
+    const NamedPipe pipe(path);
+    ASSERT_TRUE(pipe.Made());
+    EXPECT_EQ(WriteWholeFile(path, "new"), FileWriteResult::NotCreated);
+    EXPECT_TRUE(pipe.StillAPipe());
+}
+
 TEST(WholeFileWrite, HardLinkedFileKeepsItsOtherNames) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("a.Vel"));

@@ -4,6 +4,7 @@
 #include "app/MainView.h"
 #include "archive/Archive.h"
 #include "archive/ArchiveFile.h"
+#include "platform/RegularFile.h"
 #include "platform/WholeFileWrite.h"
 #include "platform/widgets/MessageBox.h"
 
@@ -43,8 +44,9 @@ void ArchiveCommands::Open() {
 }
 
 ArchiveCommands::Outcome ArchiveCommands::OpenFrom(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file: a named pipe would wait for a writer for ever.
+    QFile file;
+    if (!OpenRegularFileToRead(file, fileName)) {
         view_.SetStatusText(QStringLiteral("Ошибка открытия файла ") + fileName);
         const int answer = boxes_.Show(QStringLiteral("Не могу открыть файл ") + fileName,
                                        QStringLiteral("Ошибка чтения файла"), MB_ICONWARNING | MB_RETRYCANCEL);

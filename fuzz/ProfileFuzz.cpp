@@ -1,8 +1,9 @@
 // The INI profile on any settings file: read every key the input names,
 // change one, read them all again. The changed key reads as written (blanks
-// and one pair of quotes around it dropped), every other one as before, and
-// writing the same value once more leaves the file as it is. What the file
-// cannot hold is refused without a change.
+// and one pair of quotes around it dropped), every other one as before, every
+// line but the changed one stays byte for byte, and writing the same value
+// once more leaves the file as it is. What the file cannot hold is refused
+// without a change.
 //
 // Input: the file, then section, key, section, key, ... and last the new
 // value, separated by 0x01; the first pair is the one changed.
@@ -11,7 +12,9 @@
 #include "platform/Profile.h"
 
 #include <QCoreApplication>
+#include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -23,6 +26,31 @@ QTemporaryDir* folder = nullptr;
 QByteArray Content(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The lines of a settings file as bytes, without their line ends (the
+// carriage returns before a line feed included, which the profile drops).
+QList<QByteArray> Lines(QByteArray bytes) {
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray& line : lines)
+        while (line.endsWith('\r'))
+            line.chop(1);
+    return lines;
+}
+
+// A write changes one line or adds up to three (a blank one, a section, the
+// key): the lines before and after those are the old ones, byte for byte.
+bool OnlyTheKeyLineChanged(const QList<QByteArray>& before, const QList<QByteArray>& after) {
+    qsizetype head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    return before.size() - head - tail <= 1 && after.size() - head - tail <= 3;
 }
 
 // A read as the program makes one: a value no longer than it may be.
@@ -94,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const QByteArray once = Content(path);
+    FUZZ_CHECK(OnlyTheKeyLineChanged(Lines(old), Lines(once)));
     FUZZ_CHECK(Profile::WriteString(path, section, key, value));
     FUZZ_CHECK(Content(path) == once);
     return 0;

@@ -4,13 +4,18 @@
 #include "WholeFileWrite.h"
 
 #include <QFile>
-#include <QStringList>
+#include <QByteArray>
+#include <QList>
 
 namespace {
 
+// The file's lines as bytes, without their line ends: a line the program does
+// not change is written back exactly as it was, whatever its encoding (a
+// comment in Windows-1251, stray bytes). Names and values are matched and
+// read through their UTF-8 reading.
 struct IniText {
-    QStringList lines;  // without their line ends
-    QString newline = QStringLiteral("\n");
+    QList<QByteArray> lines;
+    QByteArray newline = "\n";
 };
 
 IniText Load(const QString& path) {
@@ -18,19 +23,23 @@ IniText Load(const QString& path) {
     QFile file;
     if (!OpenRegularFileToRead(file, path))
         return ini;
-    const QString text = QString::fromUtf8(file.readAll());
-    if (text.contains(QLatin1String("\r\n")))
-        ini.newline = QStringLiteral("\r\n");
-    ini.lines = text.split(QLatin1Char('\n'));
+    const QByteArray bytes = file.readAll();
+    if (bytes.contains("\r\n"))
+        ini.newline = "\r\n";
+    ini.lines = bytes.split('\n');
     if (!ini.lines.isEmpty() && ini.lines.last().isEmpty())
         ini.lines.removeLast();  // the end of the last line, not an empty line
     // Every carriage return at a line's end goes: a stray one kept there
     // would meet the line feed the file is written with and make a CR LF,
     // turning the whole file over to CR LF at the next write.
-    for (QString& line : ini.lines)
-        while (line.endsWith(QLatin1Char('\r')))
+    for (QByteArray& line : ini.lines)
+        while (line.endsWith('\r'))
             line.chop(1);
     return ini;
+}
+
+QString Text(const QByteArray& line) {
+    return QString::fromUtf8(line);
 }
 
 // The section name of a "[name]" line, or a null string for any other line.
@@ -53,10 +62,10 @@ struct SectionRange {
     qsizetype end = -1;
 };
 
-SectionRange FindSection(const QStringList& lines, const QString& name) {
+SectionRange FindSection(const QList<QByteArray>& lines, const QString& name) {
     SectionRange range;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString s = SectionName(lines[i]);
+        const QString s = SectionName(Text(lines[i]));
         if (s.isNull())
             continue;
         if (range.header >= 0) {
@@ -72,10 +81,11 @@ SectionRange FindSection(const QStringList& lines, const QString& name) {
 }
 
 // Index of the line holding key inside the range, or -1.
-qsizetype FindKey(const QStringList& lines, SectionRange range, const QString& key) {
+qsizetype FindKey(const QList<QByteArray>& lines, SectionRange range, const QString& key) {
     for (qsizetype i = range.header + 1; i < range.end; ++i) {
-        const qsizetype eq = lines[i].indexOf(QLatin1Char('='));
-        if (eq > 0 && SameName(lines[i].left(eq).trimmed(), key))
+        const QString line = Text(lines[i]);
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && SameName(line.left(eq).trimmed(), key))
             return i;
     }
     return -1;
@@ -119,7 +129,7 @@ QString ReadString(const QString& path, const QString& section, const QString& k
     if (range.header >= 0) {
         const qsizetype line = FindKey(ini.lines, range, key);
         if (line >= 0) {
-            const QString& text = ini.lines[line];
+            const QString text = Text(ini.lines[line]);
             return CutToSize(Unquote(text.mid(text.indexOf(QLatin1Char('=')) + 1)), size);
         }
     }
@@ -134,12 +144,12 @@ bool WriteString(const QString& path, const QString& section, const QString& key
     if (!Storable(section, key, value))
         return false;
     IniText ini = Load(path);
-    const QString entry = key + QLatin1Char('=') + value;
+    const QByteArray entry = (key + QLatin1Char('=') + value).toUtf8();
     const SectionRange range = FindSection(ini.lines, section);
     if (range.header < 0) {
-        if (!ini.lines.isEmpty() && !ini.lines.last().trimmed().isEmpty())
-            ini.lines.append(QString());
-        ini.lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        if (!ini.lines.isEmpty() && !Text(ini.lines.last()).trimmed().isEmpty())
+            ini.lines.append(QByteArray());
+        ini.lines.append((QLatin1Char('[') + section + QLatin1Char(']')).toUtf8());
         ini.lines.append(entry);
     } else if (const qsizetype line = FindKey(ini.lines, range, key); line >= 0) {
         ini.lines[line] = entry;
@@ -147,13 +157,13 @@ bool WriteString(const QString& path, const QString& section, const QString& key
         // New keys go after the section's last non-blank line, so a blank line
         // that separates it from the next section stays where it is.
         qsizetype at = range.end;
-        while (at > range.header + 1 && ini.lines[at - 1].trimmed().isEmpty())
+        while (at > range.header + 1 && Text(ini.lines[at - 1]).trimmed().isEmpty())
             --at;
         ini.lines.insert(at, entry);
     }
 
-    QByteArray bytes = ini.lines.join(ini.newline).toUtf8();
-    bytes += ini.newline.toUtf8();
+    QByteArray bytes = ini.lines.join(ini.newline);
+    bytes += ini.newline;
     return WriteWholeFile(path, bytes) == FileWriteResult::Written;
 }
 

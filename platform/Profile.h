@@ -9,7 +9,8 @@
 //   (single or double) around it is dropped;
 // - a read takes at most size - 1 characters of the value;
 // - a write creates the file, the section and the key as needed and keeps every
-//   other line of the file as it was (comments, unknown keys, their order).
+//   other line of the file as it was, byte for byte (comments, unknown keys,
+//   their order, text in any encoding); names and values are UTF-8.
 // Neither call reports a failure to the user: a missing file reads as defaults,
 // a file that cannot be written leaves the old one untouched.
 namespace Profile {

@@ -97,6 +97,29 @@ TEST_F(ProfileTest, WriteReplacesOneKeyAndKeepsEveryOtherLine) {
 
 // Found by fuzzing: a stray CR at a line's end made the next write change
 // every line end of the file.
+// Lines a write does not change come back byte for byte, whatever their
+// encoding: a comment in Windows-1251, bytes that are no text at all.
+TEST_F(ProfileTest, WriteKeepsTheOtherLinesByteForByte) {
+    const struct {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        {"a Windows-1251 comment", "; \xcd\xe0\xf1\xf2\xf0\xee\xe9\xea\xe8\n[Config]\nUses=1\n",
+         "; \xcd\xe0\xf1\xf2\xf0\xee\xe9\xea\xe8\n[Config]\nUses=2\n"},
+        {"stray bytes in another section and key", "[X\xff]\nk\x80=\xfe\xfd\n[Config]\nUses=1\n",
+         "[X\xff]\nk\x80=\xfe\xfd\n[Config]\nUses=2\n"},
+        {"a new key after them", "[Config]\n\xc0=\xc1\r\n", "[Config]\r\n\xc0=\xc1\r\nUses=2\r\n"},
+        {"a new section after them", "\x01\x02\x03", "\x01\x02\x03\n\n[Config]\nUses=2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.before);
+        ASSERT_TRUE(Profile::WriteString(Path(), QStringLiteral("Config"), QStringLiteral("Uses"), QStringLiteral("2")));
+        EXPECT_EQ(Content(), c.after);
+    }
+}
+
 TEST_F(ProfileTest, WritingTheSameValueAgainLeavesTheFileAsItIs) {
     Write("[S]\nk=1\r\r");
     ASSERT_TRUE(Profile::WriteString(Path(), QStringLiteral("S"), QStringLiteral("new"), QStringLiteral("v")));

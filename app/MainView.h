@@ -35,8 +35,14 @@ public:
     virtual void ClearTable() = 0;
     virtual void ShowArchive() = 0;
 
-    // Waits at least the given time while processing window events.
+    // Waits at least the given time while processing window events, asleep
+    // while there are none.
     virtual void WaitPumping(std::uint32_t milliseconds) = 0;
     // Processes the window events pending now, once, without waiting.
     virtual void ProcessEvents() = 0;
+    // Processes window events, asleep until one comes or the given time has
+    // passed: returns after the first ones were processed, or at that time.
+    // What other threads hand to this one (the serial port's line events)
+    // wakes it as well.
+    virtual void WaitForEvents(std::uint32_t milliseconds) = 0;
 };

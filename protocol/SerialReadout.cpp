@@ -25,6 +25,8 @@ constexpr std::uint32_t RecordSilence = 150;
 // What counts as a quiet line when input is thrown away.
 constexpr std::uint32_t QuietLine = 6;
 constexpr std::uint32_t NoRecordsPause = 500;
+// How often the bytes of an answer that has begun are looked for.
+constexpr std::uint32_t PartAnswerLook = 1;
 
 const char* const PortMessage =
     "Ошибка COM-порта. Порт не работает или занят другой программой.\n"
@@ -207,15 +209,20 @@ bool SerialReadout::WaitForBytes(int count, std::uint32_t limit, bool untilSilen
         const int waiting = comm_.InQueCount();
         if (waiting >= count)
             return true;
-        view_.ProcessEvents();
-        if (Since(start) >= limit)
+        const std::uint32_t passed = Since(start);
+        if (passed >= limit)
             return false;
         if (untilSilent && waiting != last) {
             last = waiting;
             start = Ticks::Now();
+            continue;
         }
-        // Polls about once a millisecond instead of keeping a core busy.
-        Ticks::Sleep(1);
+        // Asleep until something happens: the port's event thread tells of
+        // the first byte of an answer. The bytes after it come at the line's
+        // pace, and no event tells when they join bytes not yet read, so
+        // while part of an answer waits they are looked for every
+        // millisecond; a whole answer (a pseudo-terminal's) needs no look.
+        view_.WaitForEvents(waiting > 0 ? std::min<std::uint32_t>(PartAnswerLook, limit - passed) : limit - passed);
     }
 }
 

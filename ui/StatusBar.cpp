@@ -4,16 +4,39 @@
 #include <QStyleOptionFrame>
 
 #include <algorithm>
+#include <utility>
+
+namespace {
+
+// One frame of a 60 Hz screen.
+constexpr int FrameMs = 16;
+
+}  // namespace
 
 TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
+    frame_.setSingleShot(true);
+    frame_.setInterval(FrameMs);
+    connect(&frame_, &QTimer::timeout, this, [this] {
+        if (std::exchange(repaintDue_, false))
+            Repaint();
+    });
 }
 
 void TStatusBar::SetPanelText(int panel, const QString& text) {
     if (panels_.at(panel).text == text)
         return;
     panels_.at(panel).text = text;
+    Repaint();
+}
+
+void TStatusBar::Repaint() {
+    if (frame_.isActive()) {
+        repaintDue_ = true;
+        return;
+    }
     update();
+    frame_.start();
 }
 
 void TStatusBar::SetPanelWidth(int panel, int width) {

@@ -57,7 +57,10 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -571,12 +574,22 @@ void TForm1::ShowArchive() {
 
 void TForm1::WaitPumping(std::uint32_t milliseconds) {
     const std::uint32_t start = Ticks::Now();
-    while (Ticks::Elapsed(start, Ticks::Now()) < milliseconds)
-        QCoreApplication::processEvents();
+    for (std::uint32_t passed = 0; passed < milliseconds; passed = Ticks::Elapsed(start, Ticks::Now()))
+        WaitForEvents(milliseconds - passed);
 }
 
 void TForm1::ProcessEvents() {
     QCoreApplication::processEvents();
+}
+
+void TForm1::WaitForEvents(std::uint32_t milliseconds) {
+    // The timer ends the sleep when nothing else does; precise, since the
+    // read-out's waits are a few milliseconds long.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.setSingleShot(true);
+    wake.start(static_cast<int>(std::min<std::uint32_t>(milliseconds, std::numeric_limits<int>::max())));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // ---- Archive files ----

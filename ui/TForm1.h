@@ -53,6 +53,7 @@ public:
     void ShowArchive() override;
     void WaitPumping(std::uint32_t milliseconds) override;
     void ProcessEvents() override;
+    void WaitForEvents(std::uint32_t milliseconds) override;
 
     TStringGrid& Grid() const;
 

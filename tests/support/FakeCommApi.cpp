@@ -36,8 +36,12 @@ void FakeCommApi::Receive(const std::vector<std::uint8_t>& bytes) {
 }
 
 void FakeCommApi::ReceiveAfter(std::chrono::milliseconds delay, const std::vector<std::uint8_t>& bytes) {
-    std::lock_guard<std::mutex> hold(lock_);
-    scheduled_.emplace(std::chrono::steady_clock::now() + delay, bytes);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        scheduled_.emplace(std::chrono::steady_clock::now() + delay, bytes);
+    }
+    // A pending event wait now has an arrival to wake for.
+    wake_.notify_all();
 }
 
 void FakeCommApi::Arrive() {
@@ -266,7 +270,23 @@ bool FakeCommApi::WaitCommEvent(CommHandle handle, std::uint32_t& events) {
     if (!Enter("WaitCommEvent", handle))
         return false;
     waiting_ = true;
-    wake_.wait(hold, [this] { return cancelled_ || raisedEvents_ != 0; });
+    // Bytes scheduled to arrive come as a device's do: when they are due,
+    // with EV_RXCHAR when the mask asks for it.
+    const auto arrivalRaised = [this] {
+        if (scheduled_.empty() || scheduled_.begin()->first > std::chrono::steady_clock::now())
+            return false;
+        Arrive();
+        if (!masks_.empty() && (masks_.back() & EV_RXCHAR))
+            raisedEvents_ |= EV_RXCHAR;
+        return raisedEvents_ != 0;
+    };
+    while (!cancelled_ && raisedEvents_ == 0 && !arrivalRaised()) {
+        if (scheduled_.empty())
+            wake_.wait(hold);
+        else  // by the system clock, which the thread sanitizer follows
+            wake_.wait_until(hold, std::chrono::system_clock::now() +
+                                       (scheduled_.begin()->first - std::chrono::steady_clock::now()));
+    }
     waiting_ = false;
     if (cancelled_) {
         SetError(ERROR_INVALID_HANDLE);

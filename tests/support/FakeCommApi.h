@@ -46,7 +46,8 @@ public:
     void Fail(const std::string& call, std::uint32_t error, int times = 1);
     void Pend(CommTransfer transfer, PendingTransfer pending);
 
-    // The far end. Bytes received now, or once delay has passed.
+    // The far end. Bytes received now, or once delay has passed; those raise
+    // EV_RXCHAR when they arrive, as a device's do, if the mask holds it.
     void Receive(const std::vector<std::uint8_t>& bytes);
     void ReceiveAfter(std::chrono::milliseconds delay, const std::vector<std::uint8_t>& bytes);
     // Called with the bytes of each write that completes at once, outside the fake's

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 void RecordingMainView::SetStatusText(const QString& text) {
     status = text;
@@ -51,10 +52,23 @@ void RecordingMainView::WaitPumping(std::uint32_t milliseconds) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents();
+        WaitForEvents(static_cast<std::uint32_t>(milliseconds - timer.elapsed()));
 }
 
 void RecordingMainView::ProcessEvents() {
     ++processEventsCalls;
     QCoreApplication::processEvents();
+}
+
+void RecordingMainView::WaitForEvents(std::uint32_t milliseconds) {
+    ++processEventsCalls;
+    if (!realWaits) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.setSingleShot(true);
+    wake.start(static_cast<int>(milliseconds));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

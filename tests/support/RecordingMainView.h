@@ -25,6 +25,9 @@ public:
     void WaitPumping(std::uint32_t milliseconds) override;
     // Processes the pending events; counted, not recorded.
     void ProcessEvents() override;
+    // Sleeps for events as the window does with realWaits, else processes
+    // the pending ones; counted with ProcessEvents, not recorded.
+    void WaitForEvents(std::uint32_t milliseconds) override;
 
     QStringList calls;
     QString status;  // status panel 0 as it now reads

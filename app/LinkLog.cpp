@@ -69,6 +69,10 @@ void TLinkLog::StartLocked(const QDateTime& now) {
 
 void TLinkLog::Write(const QString& message) {
     const std::lock_guard guard(lock_);
+    // Switched off, only the first entry's date is kept: the clock (which
+    // looks the time zone up anew) is not asked for every transfer of a read.
+    if (!enabled_ && dateTaken_)
+        return;
     const QDateTime now = clock_();
     if (!dateTaken_) {
         logDate_ = now.date();

@@ -6,6 +6,7 @@
 #include "archive/StringGrid.h"
 #include "protocol/UsbLinkState.h"
 #include "support/SimulatedUsbMeter.h"
+#include "transport/LibUsbWin32.h"
 #include "ui/StatusBar.h"
 #include "ui/TForm1.h"
 
@@ -13,18 +14,46 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTimer>
 #include <QProgressBar>
 
+#include <sys/prctl.h>
+
+#include <array>
+#include <csignal>
 #include <functional>
 #include <memory>
 
 namespace {
 
 // The worker's own pauses in a read from start-up: 500 ms before it loads the
-// library, 50 ms before each of the passes 0, 1, 2 and 3, and 80 + 100 ms in
-// the identification.
-constexpr double FixedSleepsMs = 500 + 4 * 50 + 80 + 100;
+// library, 50 ms before each of the passes 0, 1, 2 and 3, 80 + 100 ms in the
+// identification, and the silence a meter opened anew is drained until.
+constexpr double FixedSleepsMs = 500 + 4 * 50 + 80 + 100 + LibUsbWin32::DrainSilence;
+
+// Both cores kept busy while it lives: two programs that only spin.
+class CpuHogs {
+public:
+    CpuHogs() {
+        for (QProcess& hog : hogs_) {
+            // Gone with the bench, however it ends.
+            hog.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+            hog.setStandardOutputFile(QProcess::nullDevice());
+            hog.start(QStringLiteral("yes"), {});
+            hog.waitForStarted();
+        }
+    }
+    ~CpuHogs() {
+        for (QProcess& hog : hogs_) {
+            hog.kill();
+            hog.waitForFinished();
+        }
+    }
+
+private:
+    std::array<QProcess, 2> hogs_;
+};
 
 const QString Loaded = QStringLiteral("VEL-1 N17; Считано записей: 2677");
 
@@ -60,6 +89,10 @@ struct UsbBenchWindow {
 };
 
 void BM_UsbRead2677FromStart(benchmark::State& state) {
+    const bool busy = state.range(0) != 0;
+    std::unique_ptr<CpuHogs> hogs;
+    if (busy)
+        hogs = std::make_unique<CpuHogs>();
     double total = 0;
     for (auto _ : state) {
         UsbBenchWindow window;
@@ -77,9 +110,16 @@ void BM_UsbRead2677FromStart(benchmark::State& state) {
     const double each = total / static_cast<double>(state.iterations());
     state.counters["total_ms"] = each;
     state.counters["beyond_sleeps_ms"] = each - FixedSleepsMs;
-    state.SetLabel("target: beyond the fixed sleeps < 300 ms, rendering included");
+    state.SetLabel(busy ? "target: beyond the fixed sleeps < 300 ms with both cores busy, rendering included"
+                        : "target: beyond the fixed sleeps < 100 ms, rendering included");
 }
-BENCHMARK(BM_UsbRead2677FromStart)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_UsbRead2677FromStart)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("cores_busy")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 void BM_UsbExit(benchmark::State& state) {
     const bool midRead = state.range(0) != 0;

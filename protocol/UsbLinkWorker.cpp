@@ -137,6 +137,8 @@ UsbLinkWorker::Outcome UsbLinkWorker::ReadRecords() {
     Ui([&](MainView& v) {
         v.SetLinkColour(clLime);
         position = v.ProgressPosition();
+        std::lock_guard<std::mutex> hold(progress_->lock);
+        progress_->position = progress_->shown = position;
     });
     if (!Write(RecordCommand.data(), RecordCommand.size()))
         return Outcome::Failed;
@@ -262,25 +264,42 @@ UsbLinkWorker::Outcome UsbLinkWorker::FormatError() {
 }
 
 void UsbLinkWorker::Ui(const std::function<void(MainView&)>& change) {
-    thread_.OnUiThread([&] { change(view_); });
+    thread_.OnUiThread([&] {
+        progress_->Show(view_);
+        change(view_);
+    });
 }
 
 void UsbLinkWorker::ShowProgress(int position) {
     {
         std::lock_guard<std::mutex> hold(progress_->lock);
         progress_->position = position;
-        if (std::exchange(progress_->handedOver, true))
-            return;  // the call on its way shows this one too
+        // The call on its way shows this one too; within a frame of the last
+        // one, the next call or change the worker waits for will.
+        const auto now = std::chrono::steady_clock::now();
+        if (progress_->handedOver || now < progress_->nextHandOver)
+            return;
+        progress_->handedOver = true;
+        progress_->nextHandOver = now + thread_.ProgressInterval();
     }
     thread_.OnUiThreadLater([progress = progress_, &view = view_] {
-        int latest = 0;
         {
             std::lock_guard<std::mutex> hold(progress->lock);
-            latest = progress->position;
             progress->handedOver = false;
         }
-        view.SetProgressPosition(latest);
+        progress->Show(view);
     });
+}
+
+void UsbLinkWorker::LatestProgress::Show(MainView& view) {
+    int latest = 0;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (position == shown)
+            return;
+        latest = shown = position;
+    }
+    view.SetProgressPosition(latest);
 }
 
 QString UsbLinkWorker::WithIdent(const QString& text) const {

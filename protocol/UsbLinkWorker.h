@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,8 +25,9 @@ struct TArchive;
 // and shows what it does in the status bar, the progress bar and the link
 // indicator. Every change of the window is handed to the user-interface thread
 // in order, and the worker waits for each, except the progress of the records:
-// the window shows the latest position whenever it comes to it, and the worker
-// goes on meanwhile.
+// it is handed over without waiting, at most once a frame of the screen (the
+// thread's ProgressInterval), the window showing the latest position, and any
+// position not yet shown goes with the next change the worker waits for.
 //
 // The archive is touched only on the user-interface thread: the records are
 // gathered here and put into the archive in the same hand-over that renders
@@ -71,10 +73,12 @@ private:
     Outcome ReadWhole(std::uint8_t* buffer, unsigned length);
     // Shows the format error's text.
     Outcome FormatError();
-    // Runs change on the window, on the user-interface thread, and waits.
+    // Runs change on the window, on the user-interface thread, and waits;
+    // a progress position not yet shown is shown first.
     void Ui(const std::function<void(MainView&)>& change);
     // Moves the progress bar to position without waiting: positions given
-    // while the window has not yet come to the one before are merged.
+    // within a frame of the last one handed over, or before the window has
+    // taken it, are merged.
     void ShowProgress(int position);
     // The meter's status text after the identification: DeviceIdent + "; " + text.
     QString WithIdent(const QString& text) const;
@@ -99,12 +103,18 @@ private:
     // The records of the block being read, for the archive.
     std::vector<DeviceRecord> gathered_;
 
-    // The progress position handed over last, and whether the window has yet
-    // to take it. Shared with the calls on their way to the window.
+    // The latest progress position, the one the window shows, whether a call
+    // that shows it is on its way and when the next may go. Shared with the
+    // calls on their way to the window.
     struct LatestProgress {
         std::mutex lock;
         int position = 0;
+        int shown = 0;
         bool handedOver = false;
+        std::chrono::steady_clock::time_point nextHandOver{};
+
+        // User-interface thread: shows the latest position if it is not shown.
+        void Show(MainView& view);
     };
     const std::shared_ptr<LatestProgress> progress_ = std::make_shared<LatestProgress>();
 };

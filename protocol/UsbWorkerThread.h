@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -22,6 +23,10 @@ public:
     // handed over after it. It may still run once Terminated is set, never
     // once the window is gone.
     virtual void OnUiThreadLater(std::function<void()> call) = 0;
+    // The shortest time between two progress steps handed to the window
+    // without waiting: a frame of the screen for the real window, 0 where
+    // every step is to be seen.
+    virtual std::chrono::milliseconds ProgressInterval() const = 0;
 
 protected:
     ~UsbWorkerThread() = default;

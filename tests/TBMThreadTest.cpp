@@ -737,6 +737,26 @@ public:
 // it as running. While it waits, the destructor serves its thread's
 // deliveries and nothing else: a window destroying it as a child is half gone
 // by then.
+// A pause lasts its time in one wait, and Stop ends it at once.
+TEST(TBMThreadTest, PauseLastsItsTimeOrEndsAtStop) {
+    TBMThread component;
+    std::atomic<int> pauses{0};
+    std::atomic<std::int64_t> firstMs{0};
+    component.OnExecute = [&](QObject*, TBMExecuteThread* thread, void*&) {
+        const auto start = std::chrono::steady_clock::now();
+        thread->Pause(50);
+        firstMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        ++pauses;
+        thread->Pause(3600 * 1000);  // an hour, ended by Stop
+        ++pauses;
+    };
+    component.Start();
+    ASSERT_TRUE(PumpUntil([&] { return pauses.load() == 1; }));
+    EXPECT_GE(firstMs.load(), 50);
+    StopAndWait(component);
+    EXPECT_EQ(pauses.load(), 2);
+}
+
 TEST(TBMThreadTest, DestroyingRunningComponentWaitsForHandlerSilently) {
     enum Kind { Looping, Synchronizing, Suspended };
     const struct {

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -135,6 +136,22 @@ TEST(UsbLinkWorkerTest, ReadHandsOverEveryChangeInOrder) {
                                             Green,
                                         }));
     EXPECT_EQ(rig.meter.Taken("ident"), 2);
+}
+
+// The window takes the records' progress at its own pace: steps within a
+// frame of the last one are merged, and the latest goes before the table is
+// drawn, so the bar ends full.
+TEST(UsbLinkWorkerTest, ProgressWithinAFrameIsMergedAndShownBeforeTheTable) {
+    WorkerRig rig;
+    rig.HoldRecords(ThreeRecords);
+    rig.thread.progressInterval = std::chrono::hours(1);
+    ASSERT_EQ(rig.usb.Initialize(), 0);
+    rig.ReadArchive();
+    QStringList steps;
+    for (const QString& call : rig.view.calls)
+        if (call.startsWith(QStringLiteral("SetProgressPosition")) || call == QStringLiteral("ShowArchive"))
+            steps << call;
+    EXPECT_EQ(steps, (QStringList{"SetProgressPosition: 1", "SetProgressPosition: 3", "ShowArchive"}));
 }
 
 TEST(UsbLinkWorkerTest, FailedReadsShowWhyAndKeepWhatTheySay) {

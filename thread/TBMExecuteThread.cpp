@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -118,6 +119,15 @@ void TBMExecuteThread::Terminate() {
 void TBMExecuteThread::WaitWhileSuspended() {
     std::unique_lock<std::mutex> hold(parkLock_);
     parkWake_.wait(hold, [this] { return !suspended_; });
+}
+
+void TBMExecuteThread::Pause(std::uint32_t milliseconds) {
+    std::unique_lock<std::mutex> hold(parkLock_);
+    // By the system clock: a steady-clock wait goes through a call the thread
+    // sanitizer does not follow. A clock change may only stretch or shorten
+    // one pause.
+    parkWake_.wait_until(hold, std::chrono::system_clock::now() + std::chrono::milliseconds(milliseconds),
+                         [this] { return Terminated(); });
 }
 
 void TBMExecuteThread::Body(std::unique_ptr<TBMExecuteThread> self) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -105,6 +106,11 @@ public:
     // destruction releases it. Returns at once when not suspended. A handler
     // that loops without synchronizing should call it once a pass.
     void WaitWhileSuspended();
+
+    // Pauses the execution thread for the given time, or until Terminated is
+    // set, whichever comes first: one wait, however long, so a thread of low
+    // priority is not woken again and again only to sleep on.
+    void Pause(std::uint32_t milliseconds);
 
     // The exception that ended OnExecute, if one did; kept, reported to nobody.
     // Read it on the execution thread or in OnTerminate.

@@ -267,6 +267,8 @@ int LibUsbWin32::Transfer(bool write, std::uint8_t* data, unsigned length) {
         result = As<&::usb_bulk_read>(entryPoints_[UsbBulkRead])(device, InEndpoint, reinterpret_cast<char*>(data),
                                                                   size, TransferTimeout);
 
+    if (!LinkLog.Enabled())
+        return result;  // the texts below cost more than the transfer
     const QString prefix = write ? QStringLiteral("LibUsb WriteData(), ") : QStringLiteral("LibUsb ReadData(), ");
     if (result == static_cast<int>(length) && data)
         WriteLinkLog(prefix + QString::number(length) + QStringLiteral(" byte(s), OK") + ByteList(data, length));

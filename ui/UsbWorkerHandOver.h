@@ -24,6 +24,8 @@ public:
     void Sleep(std::uint32_t milliseconds) override;
     void OnUiThread(const std::function<void()>& call) override;
     void OnUiThreadLater(std::function<void()> call) override;
+    // A frame of a 60 Hz screen.
+    std::chrono::milliseconds ProgressInterval() const override { return std::chrono::milliseconds(16); }
 
 private:
     TBMExecuteThread& thread_;

@@ -2,6 +2,7 @@
 
 #include "protocol/UsbWorkerThread.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -17,8 +18,10 @@ public:
             call();
     }
     void OnUiThreadLater(std::function<void()> call) override { call(); }
+    std::chrono::milliseconds ProgressInterval() const override { return progressInterval; }
 
     bool terminated = false;
     std::function<bool()> stopWhen;  // also asked to end once this holds
     std::vector<std::uint32_t> pauses;
+    std::chrono::milliseconds progressInterval{0};  // every step shown
 };

@@ -10,6 +10,7 @@
 #include "protocol/DeviceRecord.h"
 #include "sim/GeneratedArchive.h"
 #include "support/FakeEnvironment.h"
+#include "support/CountingCommApi.h"
 #include "support/LoopbackPlug.h"
 #include "support/PumpUntil.h"
 #include "support/Records.h"
@@ -31,7 +32,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -70,7 +73,7 @@ protected:
         meter = std::make_unique<SimulatedSerialMeter>(VEL_SERIAL_SIMULATOR, settings,
                                                        env.folder.filePath(QStringLiteral("ports/com5")).toStdString());
         Environment environment = env.Get();
-        environment.commApi = plug ? static_cast<CommApi*>(&loopback) : termios.get();
+        environment.commApi = plug ? static_cast<CommApi*>(&loopback) : &counting;
         environment.comPorts = &ports;
         if (!plug)
             env.messageBoxes.answers = {IDIGNORE};
@@ -81,7 +84,7 @@ protected:
 
     // Read, as the user gives it, with a timer on the UI thread counting
     // how often it fired meanwhile. A read that never ends is ended by Exit
-    // after 30 s, so that a fault fails the test instead of hanging it.
+    // after HungAfterMs, so that a fault fails the test instead of hanging it.
     void Read() {
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [this] { ++ticks; });
@@ -89,8 +92,21 @@ protected:
         QTimer watchdog;
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, [this] { form->AExit->trigger(); });
-        watchdog.start(30000);
+        watchdog.start(HungAfterMs);
         form->ARead->trigger();
+    }
+    // Command frames the read-out has sent (or tried to) so far.
+    int Frames() const { return counting.Attempted(); }
+    // Runs action once, from the UI thread's events, as soon as ready holds.
+    void When(const std::function<bool()>& ready, const std::function<void()>& action) {
+        auto* watch = new QTimer(form.get());
+        QObject::connect(watch, &QTimer::timeout, [watch, ready, action] {
+            if (!ready())
+                return;
+            watch->stop();
+            action();
+        });
+        watch->start(1);
     }
 
     QString Status() const { return form->StatusBar1->PanelText(0); }
@@ -103,7 +119,8 @@ protected:
 
     FakeEnvironment env;
     std::unique_ptr<CommApi> termios = MakeTermiosCommApi([](const QString& name) { return CommDeviceFor(name, DataDir); });
-    LoopbackPlug loopback{*termios};
+    CountingCommApi counting{*termios};
+    LoopbackPlug loopback{counting};
     SystemComPorts ports{[] { return DataDir; }};
     std::unique_ptr<SimulatedSerialMeter> meter;
     std::unique_ptr<TForm1> form;
@@ -174,10 +191,16 @@ TEST_F(ComLinkWindowTest, OutcomesOfAReadOverTheLine) {
 TEST_F(ComLinkWindowTest, ASilentMeterKeepsTheWindowUsableAndExitEndsTheWait) {
     Start({{"VELSIM_FAULTS", "ident:no-answer"}});
     bool nestedReturned = false;
-    QTimer::singleShot(300, [&] {
-        // Read while a read-out waits: returns at once.
+    int framesBefore = 0;
+    int ticksBefore = 0;
+    // Once the silent meter has been asked three times.
+    When([&] { return Frames() >= 3; }, [&] {
+        framesBefore = Frames();
+        ticksBefore = ticks;
+        // Read while a read-out waits: returns at once, sending nothing.
         form->ARead->trigger();
         nestedReturned = true;
+        EXPECT_EQ(Frames(), framesBefore);
         form->AExit->trigger();
     });
     Read();
@@ -187,7 +210,7 @@ TEST_F(ComLinkWindowTest, ASilentMeterKeepsTheWindowUsableAndExitEndsTheWait) {
     // The read-out, still waiting when the port went, ends with the port message.
     EXPECT_EQ(Boxes(), (std::vector<QString>{PortMessage}));
     EXPECT_EQ(Archive.Count, 4);
-    EXPECT_GT(ticks, 10);
+    EXPECT_GT(ticksBefore, 0) << "the window served its events while the read-out waited";
 }
 
 // What the meter may do wrong, end to end through the window on the line:
@@ -196,9 +219,12 @@ TEST_F(ComLinkWindowTest, ASilentMeterKeepsTheWindowUsableAndExitEndsTheWait) {
 struct LineFault {
     const char* name;
     SimulatedSerialMeter::Settings settings;  // on top of three records
-    // Exit this long after Read, for a meter that never lets the read end;
-    // 0: after the read has ended by itself.
-    int exitAfterMs;
+    // For a meter that never lets the read end, Exit once the read-out has
+    // come so far: the archive holds exitAtCount records and exitAfterFrames
+    // more command frames have been sent (or tried) since; exitAfterFrames 0:
+    // no Exit, the read ends by itself.
+    int exitAtCount;
+    int exitAfterFrames;
     // When the archive holds this many records, the meter is unplugged.
     int unplugAt;
     int count;  // records read from the meter; -1: the archive of before is kept
@@ -229,10 +255,21 @@ protected:
         });
         if (c.unplugAt >= 0)
             unplug.start(1);
-        if (c.exitAfterMs > 0)
-            QTimer::singleShot(c.exitAfterMs, form.get(), [this] { form->AExit->trigger(); });
+        if (c.exitAfterFrames > 0) {
+            // Frames are counted from the moment the archive holds that many
+            // records (the read-out stores a record and asks for the next in
+            // one go, without serving events between).
+            std::optional<int> from;
+            When(
+                [&] {
+                    if (!from && Archive.Count == c.exitAtCount)
+                        from = Frames();
+                    return from && Frames() >= *from + c.exitAfterFrames;
+                },
+                [this] { form->AExit->trigger(); });
+        }
         Read();
-        if (c.exitAfterMs == 0) {
+        if (c.exitAfterFrames == 0) {
             EXPECT_TRUE(env.processExit.codes.empty()) << "the read ended by itself";
             form->AExit->trigger();
         }
@@ -267,27 +304,34 @@ TEST_F(ComFaultMatrixTest, EachFaultOfTheMeterEndsAsItShould) {
     for (int frame = 4; frame < 400; ++frame)
         silentAfterThree += "record@" + std::to_string(frame) + ":no-answer;";
     const LineFault cases[] = {
-        {"silence", {{"VELSIM_FAULTS", "ident:no-answer"}}, 1000, -1, -1, {}, {PortMessage}},
-        {"a short answer", {{"VELSIM_FAULTS", "record@2:short=10"}}, 0, -1, 3, two, {}},
-        {"a wrong checksum", {{"VELSIM_FAULTS", "count@1:wrong-checksum; record@3:wrong-checksum"}}, 0, -1, 3, two, {}},
-        {"a trickling answer", {{"VELSIM_FAULTS", "record:trickle=4/30"}}, 0, -1, 3, two, {}},
-        {"silent after 3 records", {{"VELSIM_RECORDS", "5"}, {"VELSIM_FAULTS", silentAfterThree}}, 1500, -1, 3,
+        // The identification asked for three times, never answered.
+        {"silence", {{"VELSIM_FAULTS", "ident:no-answer"}}, 4, 3, -1, -1, {}, {PortMessage}},
+        {"a short answer", {{"VELSIM_FAULTS", "record@2:short=10"}}, 0, 0, -1, 3, two, {}},
+        {"a wrong checksum", {{"VELSIM_FAULTS", "count@1:wrong-checksum; record@3:wrong-checksum"}}, 0, 0, -1, 3, two,
+         {}},
+        {"a trickling answer", {{"VELSIM_FAULTS", "record:trickle=4/30"}}, 0, 0, -1, 3, two, {}},
+        // The fourth record asked for three times, never answered.
+        {"silent after 3 records", {{"VELSIM_RECORDS", "5"}, {"VELSIM_FAULTS", silentAfterThree}}, 3, 3, -1, 3,
          QStringLiteral("Считано из прибора записей: 3"), {PortMessage}},
         // Every write fails from then on: told once, and the read waits for
-        // the meter until Exit.
+        // the meter until Exit, which comes after three more tries.
         {"unplugged in the middle of a read", {{"VELSIM_RECORDS", "50"}, {"VELSIM_FAULTS", "record:trickle=7/10"}},
-         1500, 5, 5, QStringLiteral("Считано из прибора записей: 5"), {WriteFailed, PortMessage}},
-        {"garbage", {{"VELSIM_FAULTS", "ident@1:garbage=1; record@2:garbage=2"}}, 0, -1, 3, two, {}},
+         5, 3, 5, 5, QStringLiteral("Считано из прибора записей: 5"), {WriteFailed, PortMessage}},
+        {"garbage", {{"VELSIM_FAULTS", "ident@1:garbage=1; record@2:garbage=2"}}, 0, 0, -1, 3, two, {}},
         // Answers to requests asked again come late, after the next request.
-        {"slower than the time-outs", {{"VELSIM_LATENCY", "400"}}, 0, -1, 3, two, {}},
+        {"slower than the time-outs", {{"VELSIM_LATENCY", "400"}}, 0, 0, -1, 3, two, {}},
     };
     for (const LineFault& c : cases)
         ExpectOutcome(c);
 }
 
 TEST_F(ComFaultMatrixTest, AMeterWithMoreRecordsThanTheArchiveHoldsFillsItAndStops) {
+    // 12 ms from command to answer: the answer still comes well after the
+    // 5 ms in which the read-out throws input away when a busy machine
+    // wakes the read-out late, so no exchange needs asking again.
     ExpectOutcome({"more records than the archive holds",
-                   {{"VELSIM_RECORDS", "2700"}, {"VELSIM_LATENCY", "6"}},
+                   {{"VELSIM_RECORDS", "2700"}, {"VELSIM_LATENCY", "12"}},
+                   0,
                    0,
                    -1,
                    2677,

@@ -364,14 +364,13 @@ TEST_F(UsbLinkWindowTest, ExitInTheMiddleOfAFullReadEndsTheWorkerFirst) {
     ASSERT_TRUE(PumpUntil([&] { return form->ProgressBar1->value() > 100; }));
     ASSERT_EQ(WorkerThreads(), 1);
 
-    QElapsedTimer exiting;
-    exiting.start();
     form->AExit->trigger();
-    const qint64 took = exiting.elapsed();
 
-    // Far less in fact (scripts/bench); a worker that finished the read first
-    // would take over five seconds.
-    EXPECT_LT(took, 3000) << "exit took " << took << " ms";
+    // The worker did not finish the read first (that would take over five
+    // seconds; how long Exit takes is scripts/bench's): the archive of
+    // before is kept and the table stays as the count left it.
+    EXPECT_EQ(Archive.Count, 7);
+    EXPECT_EQ(form->Grid().RowCount(), 3);
     EXPECT_EQ(env.processExit.codes, std::vector<int>{0});
     // By the time the process would end, nothing of the worker runs any more.
     EXPECT_EQ(form->BMThreadUSB, nullptr);
@@ -449,7 +448,7 @@ TEST_F(UsbRenderingTest, TheScreenWindowOpenedDuringTheRenderingGetsItsPictureAf
             form->frmScreenshot->close();
     });
     DuringTheRendering([&] {
-        rescue.start(HungAfterMs);
+        rescue.start(HungAfterMs / 2);
         form->AScreenshot->trigger();
     });
     ASSERT_TRUE(PumpUntil([&] { return Resting() && Status() == MessageText(TextScreenRead); }))
@@ -466,15 +465,16 @@ TEST_F(UsbRenderingTest, TheScreenWindowOpenedDuringTheRenderingGetsItsPictureAf
     form->frmScreenshot->close();
 }
 
-TEST_F(UsbLinkWindowTest, ExitWhileTheWorkerRestsIsQuick) {
+// How long it takes (about 10 ms) is scripts/bench's to tell.
+TEST_F(UsbLinkWindowTest, ExitWhileTheWorkerRestsEndsItAndReleasesTheLibrary) {
     meter.Set("VELSIM_RECORDS", "3");
     Start();
     ASSERT_TRUE(RestsWith(QStringLiteral("VEL-1 N17; Считано записей: 3")));
-    QElapsedTimer exiting;
-    exiting.start();
     form->AExit->trigger();
-    EXPECT_LT(exiting.elapsed(), 3000);  // about 10 ms in fact (scripts/bench)
+    EXPECT_EQ(form->BMThreadUSB, nullptr);
+    EXPECT_EQ(WorkerThreads(), 0);
     EXPECT_FALSE(LibUSB.isLibraryLoaded());
+    EXPECT_EQ(meter.OpenHandles(), 0);
     EXPECT_EQ(env.processExit.codes, std::vector<int>{0});
 }
 

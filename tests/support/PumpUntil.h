@@ -8,8 +8,10 @@
 #include <thread>
 
 // How long a wait below may take before the test counts it as hung: far more
-// than anything takes on a slow machine under a sanitizer.
-inline constexpr int HungAfterMs = 30000;
+// than anything takes on a slow machine under a sanitizer with both cores
+// busy beside it (a read of a full archive over the serial line takes half a
+// minute on an idle one). Only a hung test waits this long.
+inline constexpr int HungAfterMs = 240000;
 
 // Serves the UI thread's events until done() holds; false after HungAfterMs.
 // For outcomes that arrive asynchronously; the deadline only stops a hung test.

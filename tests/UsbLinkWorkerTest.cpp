@@ -79,6 +79,17 @@ struct WorkerRig {
 
     bool Called(const QString& call) const { return view.calls.contains(call); }
 
+    // A screen request over a buffer handed over full of 0xEE, served in one
+    // pass; the buffer.
+    std::shared_ptr<TScreenImage> ReadScreen() {
+        auto buffer = std::make_shared<TScreenImage>();
+        buffer->fill(0xEE);
+        screen.Store(buffer);
+        state = LinkStates::ScreenImage;
+        worker.Pass();
+        return buffer;
+    }
+
     QTemporaryDir folder;
     SimulatedUsbMeter meter;
     LibUsbWin32 usb;
@@ -323,12 +334,7 @@ TEST(UsbLinkWorkerTest, ScreenImageFillsTheHandedOverBuffer) {
         rig.meter.Set("VELSIM_SCREEN", file.fileName().toLocal8Bit().constData());
         ASSERT_EQ(rig.usb.Initialize(), 0);
 
-        auto buffer = std::make_shared<TScreenImage>();
-        buffer->fill(0xEE);
-        rig.screen.Store(buffer);
-        rig.state = LinkStates::ScreenImage;
-        rig.worker.Pass();
-
+        const std::shared_ptr<TScreenImage> buffer = rig.ReadScreen();
         EXPECT_EQ(rig.state, LinkStates::Idle);
         for (int i = 0; i < ScreenImageSize; ++i) {
             const std::uint8_t expected = i < c.changed ? static_cast<std::uint8_t>(image[i]) : 0xEE;
@@ -344,11 +350,7 @@ TEST(UsbLinkWorkerTest, AScreenLengthCutShortIsAFormatErrorAndLeavesTheBuffer) {
     WorkerRig rig;
     rig.meter.Set("VELSIM_FAULTS", "screen:short=2");
     ASSERT_EQ(rig.usb.Initialize(), 0);
-    auto buffer = std::make_shared<TScreenImage>();
-    buffer->fill(0xEE);
-    rig.screen.Store(buffer);
-    rig.state = LinkStates::ScreenImage;
-    rig.worker.Pass();
+    const std::shared_ptr<TScreenImage> buffer = rig.ReadScreen();
     EXPECT_EQ(rig.state, LinkStates::Idle);
     EXPECT_EQ(rig.view.status, FormatError);
     EXPECT_TRUE(rig.Called(Red));

@@ -11,8 +11,8 @@
 namespace {
 
 constexpr std::array<const char*, 4> Commands = {"ident", "count", "record", "screen"};
-constexpr std::array<const char*, 7> Kinds = {"no-answer", "short",         "wrong-checksum", "trickle",
-                                              "length",    "timeout-after", "garbage"};
+constexpr std::array<const char*, 8> Kinds = {"no-answer", "short",         "wrong-checksum", "trickle",
+                                              "length",    "timeout-after", "garbage",        "unplug-after"};
 
 void PutWord(QByteArray& out, std::uint16_t v) {
     out += static_cast<char>(v & 0xff);
@@ -86,6 +86,7 @@ std::vector<std::pair<std::string, std::string>> UsbScript::Settings() const {
         case 4: plan += "=" + std::to_string(v); break;  // length
         case 5: plan += "=" + std::to_string(std::abs(v) % 3001); break;  // timeout-after
         case 6: plan += "=" + std::to_string(std::abs(v)); break;  // garbage
+        case 7: plan += "=" + std::to_string(std::abs(v) % 3001); break;  // unplug-after
         default: break;
         }
         plan += ";";

@@ -14,7 +14,8 @@
 struct UsbFault {
     std::uint8_t command = 0;  // ident, count, record, screen
     std::uint8_t occurrence = 0;
-    std::uint8_t kind = 0;     // no-answer, short, wrong-checksum, trickle, length, timeout-after, garbage
+    std::uint8_t kind = 0;     // no-answer, short, wrong-checksum, trickle, length, timeout-after, garbage,
+                               // unplug-after
     std::int32_t value = 0;
 };
 

@@ -108,6 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    // A meter the plan unplugged is plugged in again for its screen.
+    meter->Set("VELSIM_ABSENT", "0");
     auto image = std::make_shared<TScreenImage>();
     screen.Store(image);
     state = LinkStates::ScreenImage;

@@ -209,14 +209,16 @@ bool SerialReadout::WaitForBytes(int count, std::uint32_t limit, bool untilSilen
         const int waiting = comm_.InQueCount();
         if (waiting >= count)
             return true;
-        const std::uint32_t passed = Since(start);
-        if (passed >= limit)
-            return false;
+        // Bytes that came since the last look broke the silence, however
+        // long that look was in coming on a busy machine.
         if (untilSilent && waiting != last) {
             last = waiting;
             start = Ticks::Now();
             continue;
         }
+        const std::uint32_t passed = Since(start);
+        if (passed >= limit)
+            return false;
         // Asleep until something happens: the port's event thread tells of
         // the first byte of an answer. The bytes after it come at the line's
         // pace, and no event tells when they join bytes not yet read, so

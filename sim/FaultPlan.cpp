@@ -99,6 +99,8 @@ EntryResult ParseEntry(std::string_view entry) {
         return withValue(FaultKind::Garbage, 0, Int32Max, "SEED, a whole number of 0 or more");
     if (kind == "timeout-after")
         return withValue(FaultKind::TimeoutAfterRecords, 0, Int32Max, "K, a record count of 0 or more");
+    if (kind == "unplug-after")
+        return withValue(FaultKind::UnplugAfterRecords, 0, Int32Max, "K, a record count of 0 or more");
     if (kind == "trickle") {
         const std::optional<std::int64_t> size = value ? Number(*value, 1, Int32Max) : std::nullopt;
         const std::optional<std::int64_t> ms = gap ? Number(*gap, 0, Int32Max) : std::nullopt;
@@ -109,7 +111,8 @@ EntryResult ParseEntry(std::string_view entry) {
         fault.gap = std::chrono::milliseconds(*ms);
         return EntryResult{fault, {}};
     }
-    return Refuse("unknown kind (no-answer, short, wrong-checksum, trickle, length, timeout-after or garbage)");
+    return Refuse(
+        "unknown kind (no-answer, short, wrong-checksum, trickle, length, timeout-after, unplug-after or garbage)");
 }
 
 }  // namespace

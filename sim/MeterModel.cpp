@@ -289,13 +289,21 @@ MeterAnswer MeterModel::Deliver(Link link, MeterCommand command, std::vector<Par
         apply(FaultKind::LengthField, ApplyLengthField);
     if (link == Link::Serial)
         apply(FaultKind::WrongChecksum, ApplyWrongChecksum);
-    if (link == Link::Usb && command == MeterCommand::Record)
+    if (link == Link::Usb && command == MeterCommand::Record) {
         apply(FaultKind::TimeoutAfterRecords, ApplyTimeoutAfterRecords);
+        apply(FaultKind::UnplugAfterRecords, ApplyTimeoutAfterRecords);
+    }
     apply(FaultKind::ShortAnswer, ApplyShortAnswer);
     apply(FaultKind::NoAnswer, ApplyNoAnswer);
 
     const std::optional<MeterFault> trickle = TrickleOf(faults);
     if (link == Link::Serial)
         return SerialChunks(std::move(parts), setup_.answerDelay, trickle);
-    return UsbChunks(std::move(parts), setup_.answerDelay, trickle);
+    MeterAnswer answer = UsbChunks(std::move(parts), setup_.answerDelay, trickle);
+    const bool unplug = link == Link::Usb && command == MeterCommand::Record &&
+                        std::any_of(faults.begin(), faults.end(),
+                                    [](const MeterFault& f) { return f.kind == FaultKind::UnplugAfterRecords; });
+    if (unplug && !answer.empty())
+        answer.back().unplugAfter = true;
+    return answer;
 }

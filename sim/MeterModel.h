@@ -25,6 +25,8 @@ struct AnswerChunk {
     // the first chunk, from the moment the command was taken.
     std::chrono::milliseconds delay{0};
     std::vector<std::uint8_t> bytes;
+    // USB: the meter is unplugged once these bytes have been read.
+    bool unplugAfter = false;
 
     bool operator==(const AnswerChunk&) const = default;
 };
@@ -74,11 +76,16 @@ enum class FaultKind {
     // Both links: every byte of the answer is noise, the same noise for the
     // same `value` (a seed); the parts keep their lengths.
     Garbage,
+    // USB records: the header and the first `value` record parts are sent,
+    // and once the last of them has been read the meter is unplugged. No
+    // effect elsewhere.
+    UnplugAfterRecords,
 };
 
 // One planned fault. Several faults may meet the same answer: they are applied
 // kind by kind in the order Garbage, LengthField, WrongChecksum, TimeoutAfterRecords,
-// ShortAnswer, NoAnswer, Trickle, and two of one kind in plan order.
+// UnplugAfterRecords, ShortAnswer, NoAnswer, Trickle, and two of one kind in
+// plan order.
 struct MeterFault {
     MeterCommand command = MeterCommand::Ident;
     // Which frame of that command it hits, counted from 1 over the frames the

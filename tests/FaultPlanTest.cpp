@@ -35,6 +35,7 @@ TEST(FaultPlan, AcceptedTextsGiveTheFaultsInOrder) {
         {"screen:trickle=64/0;;count@12:no-answer;",
          {{C::Screen, 0, K::Trickle, 64, 0ms}, {C::Count, 12, K::NoAnswer}}},
         {"record:timeout-after=0", {{C::Record, 0, K::TimeoutAfterRecords, 0}}},
+        {"record:unplug-after=4", {{C::Record, 0, K::UnplugAfterRecords, 4}}},
         {"record@2:garbage=7", {{C::Record, 2, K::Garbage, 7}}},
     };
     for (const Case& c : cases) {

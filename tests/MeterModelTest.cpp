@@ -262,6 +262,13 @@ TEST(MeterModel, FaultPlanHitsTheNamedOccurrence) {
              a.resize(1);
              return a;
          }},
+        {"USB: unplugged once the first record is read", {MeterCommand::Record, 2, FaultKind::UnplugAfterRecords, 1},
+         Link::Usb, usbRecords,
+         [](MeterAnswer a) {
+             a.resize(2);
+             a[1].unplugAfter = true;
+             return a;
+         }},
         {"USB: identification cut inside the text", {MeterCommand::Ident, 2, FaultKind::ShortAnswer, 6}, Link::Usb,
          IdentFrame,
          [](MeterAnswer a) {

@@ -344,6 +344,24 @@ TEST_F(SimUsb, PluggingAndUnpluggingCountInFindDevices) {
     EXPECT_EQ(meter.OpenHandles(), 0);
 }
 
+// A meter unplugged in the middle of its records, at the part the plan says.
+TEST_F(SimUsb, AMeterUnpluggedAfterARecordIsGoneFromTheNextRead) {
+    meter.Set("VELSIM_LATENCY", "0");
+    meter.Set("VELSIM_RECORDS", "3");
+    meter.Set("VELSIM_FAULTS", "record:unplug-after=1");
+    usb_dev_handle* h = OpenMeter();
+    const std::vector<DeviceRecord> records = GenerateRecords(3);
+    ASSERT_EQ(Write(h, RecordCommand), 2);
+    EXPECT_EQ(Read(h, 8).bytes, Bytes({0x03, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(Read(h, 24).bytes, Bytes(records[0]));
+    EXPECT_EQ(Read(h, 24).result, -ENODEV);
+    EXPECT_EQ(Write(h, RecordCommand), -ENODEV);
+    EXPECT_EQ(usb.find_devices(), 1);
+    ASSERT_EQ(Listed().size(), 1u);
+    EXPECT_FALSE(IsMeter(Listed()[0]));
+    Close(h);
+}
+
 // Waits are real time; the margins allow a slow shared machine.
 TEST_F(SimUsb, ReadsWaitForTheirPartWithinTheTimeOutOrTimeOut) {
     usb_dev_handle* h = OpenMeter();

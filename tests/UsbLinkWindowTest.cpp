@@ -172,13 +172,9 @@ TEST_F(UsbLinkWindowTest, PluggingTheMeterInStartsTheRead) {
 struct UsbFault {
     const char* name;
     std::vector<std::pair<const char*, const char*>> settings;  // on top of ten records
-    // Unplugged once the progress bar has come to this record (it steps on
-    // as each record is asked for, so the ones before it are in); -1: stays.
-    int unplugAt;
     QString status;
     bool failed;  // the link indicator turns red, then grey when the worker rests
-    // Records of the meter's in the archive: -1 the archive of before is kept,
-    // -2 those that came before the meter was unplugged.
+    // Records of the meter's in the archive: -1 the archive of before is kept.
     int count;
 };
 
@@ -198,26 +194,10 @@ protected:
         Start();
 
         UiHeartbeat heartbeat;
-        // Red lasts while the worker pauses after a failure, 100 ms and more.
         bool red = false;
-        QTimer colours;
-        QObject::connect(&colours, &QTimer::timeout, [&] { red = red || form->ShapeLink->BrushColor() == clRed; });
-        colours.start(1);
-        bool unplugged = false;
-        QTimer unplug;
-        QObject::connect(&unplug, &QTimer::timeout, [&] {
-            if (!unplugged && LinkState.load() == LinkStates::Records && form->ProgressBar1->value() >= c.unplugAt) {
-                meter.Set("VELSIM_ABSENT", "1");
-                unplugged = true;
-            }
-        });
-        if (c.unplugAt >= 0)
-            unplug.start(1);
-        // A read that failed rests; an unplugged meter is looked for again.
-        const bool ended = PumpUntil([&] {
-            const std::uint8_t state = LinkState.load();
-            return Status() == c.status && (state == LinkStates::Idle || (unplugged && state == LinkStates::FindMeter));
-        });
+        QObject::connect(form->ShapeLink, &TShape::BrushColorChanged, [&](TColor colour) { red = red || colour == clRed; });
+        // A read that failed rests.
+        const bool ended = PumpUntil([&] { return Status() == c.status && LinkState.load() == LinkStates::Idle; });
         EXPECT_TRUE(ended) << "status: " << Status().toStdString();
         EXPECT_TRUE(PumpUntil([&] { return form->ShapeLink->BrushColor() == clBtnFace; }));
         EXPECT_EQ(red, c.failed);
@@ -228,12 +208,7 @@ protected:
             EXPECT_EQ(Archive.Count, 7);
             EXPECT_EQ(Archive.Records[6].Number, 106);
         } else {
-            if (c.count == -2) {
-                EXPECT_GE(Archive.Count, c.unplugAt - 1);
-                EXPECT_LT(Archive.Count, 10);
-            } else {
-                EXPECT_EQ(Archive.Count, c.count);
-            }
+            EXPECT_EQ(Archive.Count, c.count);
             const std::vector<ArchiveEntry> held = GenerateArchive(std::max(c.count, 10));
             for (int i = 0; i < std::min(Archive.Count, std::max(c.count, 10)); ++i) {
                 DeviceRecord read = ToDeviceRecord(Archive.Records[i]);
@@ -257,23 +232,23 @@ TEST_F(UsbFaultMatrixTest, EachFaultOfTheMeterEndsAsItShould) {
         QStringLiteral("Неверный формат данных, возможно версия прибора не соответствует программе");
     const QString ten = QStringLiteral("VEL-1 N17; Считано записей: 10");
     const UsbFault cases[] = {
-        {"silence", {{"VELSIM_FAULTS", "ident:no-answer"}}, -1, timeOut, true, -1},
-        {"a short answer", {{"VELSIM_FAULTS", "count:short=4"}}, -1, timeOut, true, -1},
+        {"silence", {{"VELSIM_FAULTS", "ident:no-answer"}}, timeOut, true, -1},
+        {"a short answer", {{"VELSIM_FAULTS", "count:short=4"}}, timeOut, true, -1},
         // USB answers carry no checksum to spoil.
-        {"a wrong checksum", {{"VELSIM_FAULTS", "record:wrong-checksum"}}, -1, ten, false, 10},
-        {"a trickling answer", {{"VELSIM_FAULTS", "record:trickle=1/30"}}, -1, ten, false, 10},
-        {"a count length of 4", {{"VELSIM_FAULTS", "count:length=4"}}, -1, formatError, true, -1},
-        {"a count length of 0", {{"VELSIM_FAULTS", "count:length=0"}}, -1, formatError, true, -1},
-        {"a time-out after 5 records", {{"VELSIM_FAULTS", "record:timeout-after=5"}}, -1, timeOut, true, 5},
-        {"unplugged in the middle of a read", {{"VELSIM_FAULTS", "record:trickle=1/20"}}, 4,
-         QStringLiteral("LibUsb: Нет такого устройства"), true, -2},
-        {"garbage", {{"VELSIM_FAULTS", "count:garbage=3"}}, -1, formatError, true, -1},
+        {"a wrong checksum", {{"VELSIM_FAULTS", "record:wrong-checksum"}}, ten, false, 10},
+        {"a trickling answer", {{"VELSIM_FAULTS", "record:trickle=1/30"}}, ten, false, 10},
+        {"a count length of 4", {{"VELSIM_FAULTS", "count:length=4"}}, formatError, true, -1},
+        {"a count length of 0", {{"VELSIM_FAULTS", "count:length=0"}}, formatError, true, -1},
+        {"a time-out after 5 records", {{"VELSIM_FAULTS", "record:timeout-after=5"}}, timeOut, true, 5},
+        {"unplugged in the middle of a read", {{"VELSIM_FAULTS", "record:unplug-after=4"}},
+         QStringLiteral("LibUsb: Нет такого устройства"), true, 4},
+        {"garbage", {{"VELSIM_FAULTS", "count:garbage=3"}}, formatError, true, -1},
         // Answers cut short are no answers: only whole records are stored.
-        {"a count cut to one byte", {{"VELSIM_RECORDS", "256"}, {"VELSIM_FAULTS", "count:short=5"}}, -1, formatError,
+        {"a count cut to one byte", {{"VELSIM_RECORDS", "256"}, {"VELSIM_FAULTS", "count:short=5"}}, formatError,
          true, -1},
-        {"the last record cut short", {{"VELSIM_FAULTS", "record:short=234"}}, -1, formatError, true, 9},
-        {"the fourth record cut short", {{"VELSIM_FAULTS", "record:short=90"}}, -1, formatError, true, 3},
-        {"slower than the time-outs", {{"VELSIM_LATENCY", "700"}}, -1, timeOut, true, -1},
+        {"the last record cut short", {{"VELSIM_FAULTS", "record:short=234"}}, formatError, true, 9},
+        {"the fourth record cut short", {{"VELSIM_FAULTS", "record:short=90"}}, formatError, true, 3},
+        {"slower than the time-outs", {{"VELSIM_LATENCY", "700"}}, timeOut, true, -1},
     };
     for (const UsbFault& c : cases)
         ExpectOutcome(c);
@@ -282,7 +257,6 @@ TEST_F(UsbFaultMatrixTest, EachFaultOfTheMeterEndsAsItShould) {
 TEST_F(UsbFaultMatrixTest, AMeterWithMoreRecordsThanTheArchiveHoldsFillsItAndStops) {
     ExpectOutcome({"more records than the archive holds",
                    {{"VELSIM_RECORDS", "2700"}, {"VELSIM_LATENCY", "0"}},
-                   -1,
                    QStringLiteral("VEL-1 N17; Считано записей: 2677"),
                    false,
                    2677});

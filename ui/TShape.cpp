@@ -11,6 +11,7 @@ void TShape::SetBrushColor(TColor colour) {
         return;
     brush_ = colour;
     update();
+    Q_EMIT BrushColorChanged(colour);
 }
 
 void TShape::paintEvent(QPaintEvent*) {

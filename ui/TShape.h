@@ -15,6 +15,10 @@ public:
     TColor BrushColor() const { return brush_; }
     void SetBrushColor(TColor colour);
 
+Q_SIGNALS:
+    // The brush colour changed to colour (the link indicator's state).
+    void BrushColorChanged(TColor colour);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -290,7 +290,7 @@ int SimulatedBus::BulkWrite(usb_dev_handle* handle, int endpoint, const char* by
     Clock::time_point due = Clock::now();
     for (const AnswerChunk& chunk : answer) {
         due += chunk.delay;
-        d.answer.push_back({due, chunk.bytes});
+        d.answer.push_back({due, chunk.bytes, chunk.unplugAfter});
     }
     changed_.notify_all();
     return size;
@@ -324,6 +324,10 @@ int SimulatedBus::BulkRead(usb_dev_handle* handle, int endpoint, char* bytes, in
             // asks for (the identification to 63 bytes, a drain to 64).
             const std::size_t taken = std::min(room, part.bytes.size());
             std::copy_n(part.bytes.begin(), taken, bytes);
+            if (part.unplugAfter) {
+                Unplug(*d);
+                changed_.notify_all();
+            }
             return static_cast<int>(taken);
         }
         if ((deadline && now >= *deadline) || (options_.instantTimeouts && d->answer.empty()))

@@ -38,6 +38,7 @@ inline constexpr std::uint16_t HubProduct = 0x0002;
 struct QueuedPart {
     std::chrono::steady_clock::time_point due;
     std::vector<std::uint8_t> bytes;
+    bool unplugAfter = false;  // the meter is unplugged once this part is read
 };
 
 // A device on the bus, with the descriptors the program walks. It stays in

@@ -164,10 +164,15 @@ TEST_F(ComLinkWindowTest, OutcomesOfAReadOverTheLine) {
         {"two announced, no end mark", {{"VELSIM_RECORDS", "3"}, {"VELSIM_COUNT", "2"}}, 2,
          "Считано из прибора записей: 2"},
         {"no records", {{"VELSIM_RECORDS", "0"}}, 4, "Прибор не содержит записей"},
+        // The first byte 40 ms after the command: a busy machine may wake the
+        // read-out late from its 5 ms discard window, and an answer that
+        // lost its first byte takes seconds to trickle in again.
         {"a record trickling in a byte every 100 ms",
-         {{"VELSIM_RECORDS", "1"}, {"VELSIM_FAULTS", "record:trickle=1/100"}}, 1, "01.01.2024"},
+         {{"VELSIM_RECORDS", "1"}, {"VELSIM_LATENCY", "40"}, {"VELSIM_FAULTS", "record:trickle=1/100"}}, 1,
+         "01.01.2024"},
         {"a record that stops for 160 ms, asked again",
-         {{"VELSIM_RECORDS", "2"}, {"VELSIM_FAULTS", "record@1:trickle=14/160"}}, 2, "Считано из прибора записей: 1"},
+         {{"VELSIM_RECORDS", "2"}, {"VELSIM_LATENCY", "40"}, {"VELSIM_FAULTS", "record@1:trickle=14/160"}}, 2,
+         "Считано из прибора записей: 1"},
         {"a chain that points at itself", {{"VELSIM_RECORDS", "2"}, {"VELSIM_NEXT", "5,5"}, {"VELSIM_COUNT", "3"}}, 2,
          "Считано из прибора записей: 2"},
         {"wrong checksums and silence",

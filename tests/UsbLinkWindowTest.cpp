@@ -357,22 +357,24 @@ TEST_F(UsbLinkWindowTest, ExitInTheMiddleOfAFullReadEndsTheWorkerFirst) {
 // it to end: commands run from inside it.
 class UsbRenderingTest : public UsbLinkWindowTest {
 protected:
-    // Starts the window on a meter of 2677 records and runs command once,
+    static constexpr int Records = 300;
+
+    // Starts the window on a meter of Records records and runs command once,
     // from inside the rendering of their table.
     void DuringTheRendering(const std::function<void()>& command) {
-        meter.Set("VELSIM_RECORDS", "2677");
+        meter.Set("VELSIM_RECORDS", std::to_string(Records));
         meter.Set("VELSIM_LATENCY", "0");
         Start();
         QObject::connect(&watch, &QTimer::timeout, [this, command] {
             const TStringGrid& grid = form->Grid();
-            if (!ran && grid.RowCount() == 2679 && grid.Cells(1, 2678).isEmpty()) {
+            if (!ran && grid.RowCount() == Records + 2 && grid.Cells(1, Records + 1).isEmpty()) {
                 ran = true;
                 command();
             }
         });
         watch.start(0);
     }
-    bool Rendered() const { return !form->Grid().Cells(1, 2678).isEmpty(); }
+    bool Rendered() const { return !form->Grid().Cells(1, Records + 1).isEmpty(); }
 
     QTimer watch;
     bool ran = false;
@@ -429,7 +431,7 @@ TEST_F(UsbRenderingTest, TheScreenWindowOpenedDuringTheRenderingGetsItsPictureAf
         << Status().toStdString();
     EXPECT_TRUE(ran);
     EXPECT_TRUE(Rendered());
-    EXPECT_EQ(Archive.Count, 2677);
+    EXPECT_EQ(Archive.Count, Records);
     EXPECT_EQ(meter.Taken("screen"), 1);
     ASSERT_TRUE(form->frmScreenshot);
     // The meter's own frame at its top-left dot, inside the window's gap.

@@ -166,9 +166,12 @@ TEST_F(ComLinkWindowTest, OutcomesOfAReadOverTheLine) {
         {"no records", {{"VELSIM_RECORDS", "0"}}, 4, "Прибор не содержит записей"},
         // The first byte 40 ms after the command: a busy machine may wake the
         // read-out late from its 5 ms discard window, and an answer that
-        // lost its first byte takes seconds to trickle in again.
-        {"a record trickling in a byte every 100 ms",
-         {{"VELSIM_RECORDS", "1"}, {"VELSIM_LATENCY", "40"}, {"VELSIM_FAULTS", "record:trickle=1/100"}}, 1,
+        // lost its first byte takes seconds to trickle in again. A byte every
+        // 50 ms: the simulator, starved as long on a busy machine, would
+        // stay silent for the 150 ms that make the request repeat (the
+        // read-out's own test takes a byte every 100 ms).
+        {"a record trickling in a byte every 50 ms",
+         {{"VELSIM_RECORDS", "1"}, {"VELSIM_LATENCY", "40"}, {"VELSIM_FAULTS", "record:trickle=1/50"}}, 1,
          "01.01.2024"},
         {"a record that stops for 160 ms, asked again",
          {{"VELSIM_RECORDS", "2"}, {"VELSIM_LATENCY", "40"}, {"VELSIM_FAULTS", "record@1:trickle=14/160"}}, 2,

@@ -97,7 +97,8 @@ protected:
     }
     // Command frames the read-out has sent (or tried to) so far.
     int Frames() const { return counting.Attempted(); }
-    // Runs action once, from the UI thread's events, as soon as ready holds.
+    // Runs action once, from the UI thread's events, as soon as ready holds;
+    // the watch goes with the window, before what the two refer to.
     void When(const std::function<bool()>& ready, const std::function<void()>& action) {
         auto* watch = new QTimer(form.get());
         QObject::connect(watch, &QTimer::timeout, [watch, ready, action] {
@@ -263,11 +264,11 @@ protected:
         });
         if (c.unplugAt >= 0)
             unplug.start(1);
+        // Frames are counted from the moment the archive holds that many
+        // records (the read-out stores a record and asks for the next in one
+        // go, without serving events between).
+        std::optional<int> from;
         if (c.exitAfterFrames > 0) {
-            // Frames are counted from the moment the archive holds that many
-            // records (the read-out stores a record and asks for the next in
-            // one go, without serving events between).
-            std::optional<int> from;
             When(
                 [&] {
                     if (!from && Archive.Count == c.exitAtCount)

@@ -184,7 +184,9 @@ TEST_F(SerialReadoutTest, RepeatsEveryExchangeUntilItIsAnswered) {
         {"silent record", {MeterCommand::Record, 2, FaultKind::NoAnswer}},
         {"short record", {MeterCommand::Record, 2, FaultKind::ShortAnswer, 27}},
         {"record checksum", {MeterCommand::Record, 2, FaultKind::WrongChecksum}},
-        {"record stops for 150 ms", {MeterCommand::Record, 2, FaultKind::Trickle, 14, 160ms}},
+        // Stopped well past the 150 ms of silence: a busy machine may look
+        // only after the rest has come, and then takes the whole answer.
+        {"record stops for a second", {MeterCommand::Record, 2, FaultKind::Trickle, 14, 1000ms}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -289,7 +289,7 @@ TEST_F(UsbLinkWindowTest, AChoiceInThePortDialogDuringAReadLeavesTheNextReadClea
         meter.Reset();
         meter.Set("VELSIM_IDENT", "VEL-1 N17");
         meter.Set("VELSIM_RECORDS", "40");
-        meter.Set("VELSIM_FAULTS", "record:trickle=1/10");
+        meter.Set("VELSIM_FAULTS", "record:trickle=1/30");  // more than a second of records to cut off
         Archive.Count = 7;
         Start();
         ASSERT_TRUE(PumpUntil([&] { return LinkState.load() == LinkStates::Records && form->ProgressBar1->value() > 3; }));
@@ -319,7 +319,7 @@ TEST_F(UsbLinkWindowTest, AChoiceInThePortDialogDuringAReadLeavesTheNextReadClea
 // the next start reads it afresh all the same.
 TEST_F(UsbLinkWindowTest, AReadCutOffByExitLeavesTheNextStartClean) {
     meter.Set("VELSIM_RECORDS", "40");
-    meter.Set("VELSIM_FAULTS", "record:trickle=1/10");
+    meter.Set("VELSIM_FAULTS", "record:trickle=1/30");  // more than a second of records to cut off
     Start();
     ASSERT_TRUE(PumpUntil([&] { return LinkState.load() == LinkStates::Records && form->ProgressBar1->value() > 3; }));
     form->AExit->trigger();

@@ -27,6 +27,10 @@ constexpr std::uint32_t QuietLine = 6;
 constexpr std::uint32_t NoRecordsPause = 500;
 // How often the bytes of an answer that has begun are looked for.
 constexpr std::uint32_t PartAnswerLook = 1;
+// How long without an answer taken before the status says so.
+constexpr std::uint32_t SilenceToTell = 3000;
+
+const char* const SilenceText = "Нет ответа прибора, повтор запроса…";
 
 const char* const PortMessage =
     "Ошибка COM-порта. Порт не работает или занят другой программой.\n"
@@ -51,17 +55,25 @@ void SerialReadout::Read() {
         ~ClearBusy() { busy = false; }
     } clearBusy{readBusy_};
     writeFailureTold_ = false;
+    abortRequested_ = false;
+    silenceTold_ = false;
+    status_.clear();  // the command cleared the status
+    lastProgress_ = Ticks::Now();
 
     if (PortLost())
         return;
     view_.SetProgressRange(0, 1000);
     view_.SetProgressPosition(0);
+    const auto toldAbort = [this] {
+        if (abortRequested_)
+            view_.SetStatusText(QStringLiteral("Чтение прервано"));
+    };
     if (!IdentificationPhase())
-        return;
+        return toldAbort();
     view_.ClearTable();
     std::uint16_t count = 0;
     if (!CountPhase(count))
-        return;
+        return toldAbort();
     view_.SetProgressRange(0, count);
     if (count == 0) {
         // The archive keeps its records and count; only the table is empty.
@@ -69,15 +81,27 @@ void SerialReadout::Read() {
         view_.WaitPumping(NoRecordsPause);
         return;
     }
-    if (RecordsPhase(count))
+    int stored = 0;
+    if (RecordsPhase(count, stored))
         view_.SetProgressPosition(count);
-    // Also after a lost port: what was read so far is shown, not dropped.
+    // The last record (the one with the end mark too) counts: the status
+    // ends on the number stored, however the records phase ended.
+    view_.SetStatusText(QStringLiteral("Считано из прибора записей: ") + QString::number(stored));
+    // Also after a lost port or an abort: what was read so far is shown,
+    // not dropped.
     view_.ShowArchive();
 }
 
+void SerialReadout::Abort() {
+    if (readBusy_)
+        abortRequested_ = true;
+}
+
 bool SerialReadout::IdentificationPhase() {
-    for (;;) {
-        if (PortLost())
+    for (bool again = false;; again = true) {
+        if (again)
+            TellSilence();
+        if (Stopped())
             return false;
         SendCommand(IdentCommand);
         if (!WaitForBytes(IdentAnswerSize, AnswerWait, false))
@@ -89,14 +113,17 @@ bool SerialReadout::IdentificationPhase() {
         const std::optional<IdentChars> chars = CheckIdentAnswer(answer);
         if (!chars)
             continue;
-        view_.SetStatusText(IdentificationText(*chars));
+        Progressed();
+        Status(IdentificationText(*chars));
         return true;
     }
 }
 
 bool SerialReadout::CountPhase(std::uint16_t& count) {
-    for (;;) {
-        if (PortLost())
+    for (bool again = false;; again = true) {
+        if (again)
+            TellSilence();
+        if (Stopped())
             return false;
         SendCommand(CountCommand);
         // The count is read whether or not it is complete by then: a read
@@ -113,11 +140,12 @@ bool SerialReadout::CountPhase(std::uint16_t& count) {
         if (!n)
             continue;
         count = *n;
+        Progressed();
         return true;
     }
 }
 
-bool SerialReadout::RecordsPhase(std::uint16_t count) {
+bool SerialReadout::RecordsPhase(std::uint16_t count, int& stored) {
     // A meter may announce more records than the archive holds: the rest
     // are not asked for.
     const int limit = std::min<int>(count, ArchiveCapacity);
@@ -127,10 +155,12 @@ bool SerialReadout::RecordsPhase(std::uint16_t count) {
     int sendsForTaken = 0;              // of the request that got `taken`
     int copies = 0;                     // of `taken`, since it was stored
     archive_.Count = 0;
-    while (archive_.Count < limit) {
+    for (bool again = false; archive_.Count < limit; again = true) {
         view_.SetProgressPosition(archive_.Count);
         view_.ProcessEvents();
-        if (PortLost())
+        if (again)
+            TellSilence();
+        if (Stopped())
             return false;
         SendCommand(BuildRecordRequest(next));
         ++sends;
@@ -163,10 +193,12 @@ bool SerialReadout::RecordsPhase(std::uint16_t count) {
             break;
         FillRecord(answer->record, archive_.Records[archive_.Count]);
         archive_.Count += 1;
+        stored = archive_.Count;
+        Progressed();
         next = answer->next;
         if (next == EndMark)
             break;
-        view_.SetStatusText(QStringLiteral("Считано из прибора записей: ") + QString::number(archive_.Count));
+        Status(QStringLiteral("Считано из прибора записей: ") + QString::number(archive_.Count));
     }
     return true;
 }
@@ -174,11 +206,13 @@ bool SerialReadout::RecordsPhase(std::uint16_t count) {
 void SerialReadout::PurgeInput() {
     if (comm_.InQueCount() <= 0)
         return;
+    // A line that never falls quiet (noise) is left to the exchange, which
+    // fails and is asked again, once the read-out is to end.
     do {
         comm_.PurgeIn();
         view_.WaitPumping(QuietLine);
         view_.ProcessEvents();
-    } while (comm_.InQueCount() > 0);
+    } while (comm_.InQueCount() > 0 && !abortRequested_);
 }
 
 void SerialReadout::SendCommand(std::span<const std::uint8_t> frame) {
@@ -209,6 +243,8 @@ bool SerialReadout::WaitForBytes(int count, std::uint32_t limit, bool untilSilen
         const int waiting = comm_.InQueCount();
         if (waiting >= count)
             return true;
+        if (abortRequested_)
+            return false;
         // Bytes that came since the last look broke the silence, however
         // long that look was in coming on a busy machine.
         if (untilSilent && waiting != last) {
@@ -233,6 +269,30 @@ bool SerialReadout::PortLost() {
         return false;
     Warn(QString::fromUtf8(PortMessage));
     return true;
+}
+
+bool SerialReadout::Stopped() {
+    return abortRequested_ || PortLost();
+}
+
+void SerialReadout::Status(const QString& text) {
+    status_ = text;
+    view_.SetStatusText(text);
+}
+
+void SerialReadout::Progressed() {
+    lastProgress_ = Ticks::Now();
+    if (std::exchange(silenceTold_, false))
+        view_.SetStatusText(status_);
+}
+
+void SerialReadout::TellSilence() {
+    if (Since(lastProgress_) < SilenceToTell)
+        return;
+    // Told again at every request: whatever else wrote the status line
+    // meanwhile (a Read command clears it), it says what goes on.
+    silenceTold_ = true;
+    view_.SetStatusText(QString::fromUtf8(SilenceText));
 }
 
 void SerialReadout::Warn(const QString& text) {

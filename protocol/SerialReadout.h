@@ -19,8 +19,11 @@ struct TArchive;
 // second Read returns at once), and may close or reopen the port or change
 // the archive; each step works with what it then finds. Every exchange is
 // repeated until the meter answers it correctly; a port that is closed
-// meanwhile ends the read-out with the port message. A chain of records
-// that points back at its last record ends the records there.
+// meanwhile ends the read-out with the port message, and Abort ends it the
+// same way without one; either keeps and shows what was read. A chain of
+// records that points back at its last record ends the records there. When
+// nothing has been taken for a while, the status says that the meter does
+// not answer and that it is being asked again, until it answers.
 class SerialReadout {
 public:
     // All outlive the read-out.
@@ -31,6 +34,9 @@ public:
     // a read-out runs already or the port is not open (with a message).
     void Read();
     bool ReadBusy() const { return readBusy_; }
+    // Ends a read-out under way at its next step, as a port closed
+    // meanwhile would, without the port message; nothing when none runs.
+    void Abort();
 
     // Discards input until the line has been quiet for 6 ms.
     void PurgeInput();
@@ -44,7 +50,7 @@ private:
     // port is gone (false, after the port message).
     bool IdentificationPhase();
     bool CountPhase(std::uint16_t& count);
-    bool RecordsPhase(std::uint16_t count);
+    bool RecordsPhase(std::uint16_t count, int& stored);
 
     // Processes window events until at least count bytes wait (true) or
     // limit ms have passed (false): since the start, or with
@@ -52,6 +58,15 @@ private:
     bool WaitForBytes(int count, std::uint32_t limit, bool untilSilent);
     // Shows the port message when the port is not open.
     bool PortLost();
+    // The read-out is to end here: aborted, or the port is gone.
+    bool Stopped();
+    // A status text of the read-out, kept to come back to after a silence.
+    void Status(const QString& text);
+    // An answer was taken: the silence, if told, is over.
+    void Progressed();
+    // Before an exchange is asked again: after long enough without an
+    // answer taken, the status says so.
+    void TellSilence();
     void Warn(const QString& text);
 
     TThreadComm& comm_;
@@ -60,4 +75,8 @@ private:
     TArchive& archive_;
     bool readBusy_ = false;
     bool writeFailureTold_ = false;  // in this read-out
+    bool abortRequested_ = false;    // in this read-out
+    std::uint32_t lastProgress_ = 0;  // tick of the last answer taken
+    bool silenceTold_ = false;
+    QString status_;                  // the read-out's last own status text
 };

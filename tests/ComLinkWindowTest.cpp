@@ -19,15 +19,19 @@
 #include "transport/LibUsbWin32.h"
 #include "transport/TComm.h"
 #include "ui/StatusBar.h"
+#include "ui/StringGridView.h"
 #include "ui/TfrmConfig.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QFile>
 #include <QProgressBar>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -147,7 +151,7 @@ TEST_F(ComLinkWindowTest, ReadsTheChainTheMeterGivesAndShowsIt) {
     EXPECT_EQ(Archive.Count, 3);
     EXPECT_EQ(form->Grid().RowCount(), 5);
     EXPECT_EQ(form->Grid().Cells(0, 1), QStringLiteral("(3)"));
-    EXPECT_EQ(Status(), QStringLiteral("Считано из прибора записей: 2"));
+    EXPECT_EQ(Status(), QStringLiteral("Считано из прибора записей: 3")) << "the end mark's record counts";
     EXPECT_EQ(form->ProgressBar1->maximum(), 3);
     EXPECT_EQ(form->ProgressBar1->value(), 3);
     EXPECT_TRUE(env.messageBoxes.shown.empty());
@@ -173,16 +177,16 @@ TEST_F(ComLinkWindowTest, OutcomesOfAReadOverTheLine) {
         // read-out's own test takes a byte every 100 ms).
         {"a record trickling in a byte every 50 ms",
          {{"VELSIM_RECORDS", "1"}, {"VELSIM_LATENCY", "40"}, {"VELSIM_FAULTS", "record:trickle=1/50"}}, 1,
-         "01.01.2024"},
+         "Считано из прибора записей: 1"},
         {"a record that stops for 160 ms, asked again",
          {{"VELSIM_RECORDS", "2"}, {"VELSIM_LATENCY", "40"}, {"VELSIM_FAULTS", "record@1:trickle=14/160"}}, 2,
-         "Считано из прибора записей: 1"},
+         "Считано из прибора записей: 2"},
         {"a chain that points at itself", {{"VELSIM_RECORDS", "2"}, {"VELSIM_NEXT", "5,5"}, {"VELSIM_COUNT", "3"}}, 2,
          "Считано из прибора записей: 2"},
         {"wrong checksums and silence",
          {{"VELSIM_RECORDS", "3"},
           {"VELSIM_FAULTS", "ident@1:wrong-checksum; count@1:no-answer; record@2:wrong-checksum; record@3:no-answer"}},
-         3, "Считано из прибора записей: 2"},
+         3, "Считано из прибора записей: 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,6 +224,46 @@ TEST_F(ComLinkWindowTest, ASilentMeterKeepsTheWindowUsableAndExitEndsTheWait) {
     EXPECT_EQ(Boxes(), (std::vector<QString>{PortMessage}));
     EXPECT_EQ(Archive.Count, 4);
     EXPECT_GT(ticksBefore, 0) << "the window served its events while the read-out waited";
+}
+
+// A meter that stops answering is told after a few seconds; Esc, wherever
+// the focus is, ends the read-out and keeps what was read, and the window
+// stays on its port for the next read.
+TEST_F(ComLinkWindowTest, EscEndsAReadThatDoesNotComeOn) {
+    const QString silence = QStringLiteral("Нет ответа прибора, повтор запроса…");
+    struct Case {
+        const char* name;
+        const char* faults;
+        int count;
+        QString status;
+    };
+    std::string silentAfterTwo;
+    for (int frame = 3; frame < 400; ++frame)
+        silentAfterTwo += "record@" + std::to_string(frame) + ":no-answer;";
+    const Case cases[] = {
+        {"silent from the start", "ident:no-answer", 4, "Чтение прервано"},
+        {"silent after two records", silentAfterTwo.c_str(), 2, "Считано из прибора записей: 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        meter.reset();
+        Archive.Count = 4;
+        Start({{"VELSIM_RECORDS", "3"}, {"VELSIM_FAULTS", c.faults}});
+        ASSERT_TRUE(form->N2->actions().contains(form->AAbortRead));
+        When([&] { return Status() == silence; },
+             [&] {
+                 QApplication::setActiveWindow(form.get());
+                 form->StringGrid1->setFocus();
+                 QTest::keyClick(form->StringGrid1, Qt::Key_Escape);
+             });
+        Read();
+        EXPECT_TRUE(env.processExit.codes.empty()) << "ended by Esc, not by the watchdog's Exit";
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(Archive.Count, c.count);
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_TRUE(form->Comm1->Enabled());
+    }
 }
 
 // What the meter may do wrong, end to end through the window on the line:
@@ -306,7 +350,7 @@ protected:
 };
 
 TEST_F(ComFaultMatrixTest, EachFaultOfTheMeterEndsAsItShould) {
-    const QString two = QStringLiteral("Считано из прибора записей: 2");
+    const QString three = QStringLiteral("Считано из прибора записей: 3");
     // Each request asked again is a frame of its own: silence from the fourth
     // record frame on, for far longer than the test waits.
     std::string silentAfterThree;
@@ -315,10 +359,10 @@ TEST_F(ComFaultMatrixTest, EachFaultOfTheMeterEndsAsItShould) {
     const LineFault cases[] = {
         // The identification asked for three times, never answered.
         {"silence", {{"VELSIM_FAULTS", "ident:no-answer"}}, 4, 3, -1, -1, {}, {PortMessage}},
-        {"a short answer", {{"VELSIM_FAULTS", "record@2:short=10"}}, 0, 0, -1, 3, two, {}},
-        {"a wrong checksum", {{"VELSIM_FAULTS", "count@1:wrong-checksum; record@3:wrong-checksum"}}, 0, 0, -1, 3, two,
+        {"a short answer", {{"VELSIM_FAULTS", "record@2:short=10"}}, 0, 0, -1, 3, three, {}},
+        {"a wrong checksum", {{"VELSIM_FAULTS", "count@1:wrong-checksum; record@3:wrong-checksum"}}, 0, 0, -1, 3, three,
          {}},
-        {"a trickling answer", {{"VELSIM_FAULTS", "record:trickle=4/30"}}, 0, 0, -1, 3, two, {}},
+        {"a trickling answer", {{"VELSIM_FAULTS", "record:trickle=4/30"}}, 0, 0, -1, 3, three, {}},
         // The fourth record asked for three times, never answered.
         {"silent after 3 records", {{"VELSIM_RECORDS", "5"}, {"VELSIM_FAULTS", silentAfterThree}}, 3, 3, -1, 3,
          QStringLiteral("Считано из прибора записей: 3"), {PortMessage}},
@@ -326,9 +370,9 @@ TEST_F(ComFaultMatrixTest, EachFaultOfTheMeterEndsAsItShould) {
         // the meter until Exit, which comes after three more tries.
         {"unplugged in the middle of a read", {{"VELSIM_RECORDS", "50"}, {"VELSIM_FAULTS", "record:trickle=7/10"}},
          5, 3, 5, 5, QStringLiteral("Считано из прибора записей: 5"), {WriteFailed, PortMessage}},
-        {"garbage", {{"VELSIM_FAULTS", "ident@1:garbage=1; record@2:garbage=2"}}, 0, 0, -1, 3, two, {}},
+        {"garbage", {{"VELSIM_FAULTS", "ident@1:garbage=1; record@2:garbage=2"}}, 0, 0, -1, 3, three, {}},
         // Answers to requests asked again come late, after the next request.
-        {"slower than the time-outs", {{"VELSIM_LATENCY", "400"}}, 0, 0, -1, 3, two, {}},
+        {"slower than the time-outs", {{"VELSIM_LATENCY", "400"}}, 0, 0, -1, 3, three, {}},
     };
     for (const LineFault& c : cases)
         ExpectOutcome(c);

@@ -86,8 +86,10 @@ TEST_F(SerialReadoutTest, ReadsAChainedArchiveInTheOrderTheMeterGives) {
     ASSERT_EQ(archive->Count, 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(ToDeviceRecord(archive->Records[i]), Record(static_cast<std::uint16_t>(i + 1)));
+    // The record with the end mark counts too.
     EXPECT_EQ(Statuses(), (QStringList{"SetStatusText: 15.03.2011", "SetStatusText: Считано из прибора записей: 1",
-                                       "SetStatusText: Считано из прибора записей: 2"}));
+                                       "SetStatusText: Считано из прибора записей: 2",
+                                       "SetStatusText: Считано из прибора записей: 3"}));
     const QStringList outline = {"SetProgressRange: 0 1000", "SetProgressPosition: 0", "ClearTable",
                                  "SetProgressRange: 0 3", "ShowArchive"};
     QStringList seen;
@@ -96,7 +98,8 @@ TEST_F(SerialReadoutTest, ReadsAChainedArchiveInTheOrderTheMeterGives) {
             seen << call;
     EXPECT_EQ(seen, outline);
     // The bar ends full.
-    EXPECT_EQ(view.calls.mid(view.calls.size() - 2), (QStringList{"SetProgressPosition: 3", "ShowArchive"}));
+    EXPECT_EQ(view.calls.mid(view.calls.size() - 3),
+              (QStringList{"SetProgressPosition: 3", "SetStatusText: Считано из прибора записей: 3", "ShowArchive"}));
     EXPECT_EQ(view.calls.back(), "ShowArchive");
     EXPECT_FALSE(readout.ReadBusy());
     EXPECT_TRUE(boxes.shown.empty());
@@ -154,6 +157,72 @@ TEST_F(SerialReadoutTest, LateCopiesOfTheRecordBeforeAreSkipped) {
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(ToDeviceRecord(archive->Records[i]), Record(static_cast<std::uint16_t>(i + 1)));
     EXPECT_GT(m.Model().Taken(MeterCommand::Record), 4) << "the meter was slow enough to be asked again";
+}
+
+// A meter that falls silent is told in the status after a few seconds and
+// asked on; Abort ends the read-out as a closed port would, keeping and
+// showing what was read, and a meter that answers again brings the read-out's
+// own status back.
+TEST_F(SerialReadoutTest, ASilentMeterIsToldAndTheReadCanBeAborted) {
+    const QString silence = QStringLiteral("SetStatusText: Нет ответа прибора, повтор запроса…");
+    struct Case {
+        const char* name;
+        int silentAfterRecords;  // -1: silent from the start
+        bool answerAgain;        // else abort once the silence is told
+        int stored;
+        QString lastStatus;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"silent from the start", -1, false, 0, "SetStatusText: Чтение прервано", false},
+        {"silent after two records", 2, false, 2, "SetStatusText: Считано из прибора записей: 2", true},
+        {"answers again after the silence", 2, true, 4, "SetStatusText: Считано из прибора записей: 4", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCommMeter& m = Meter(Chain({0xFFFF, 1, 2, 3}, EndMark));
+        m.silent = c.silentAfterRecords < 0;
+        if (c.silentAfterRecords >= 0)
+            m.beforeAnswer = [this, &m, &silence, after = c.silentAfterRecords](MeterModel&) {
+                if (archive->Count == after && !view.calls.contains(silence))
+                    m.silent = true;
+            };
+        view.calls.clear();
+        archive->Count = 0;
+        QTimer watch;
+        bool acted = false;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (acted || !view.calls.contains(silence))
+                return;
+            acted = true;
+            if (c.answerAgain)
+                m.silent = false;
+            else
+                readout.Abort();
+        });
+        watch.start(10);
+        readout.Read();
+
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(archive->Count, c.stored);
+        const QStringList statuses = Statuses();
+        ASSERT_FALSE(statuses.isEmpty());
+        EXPECT_EQ(statuses.back(), c.lastStatus);
+        EXPECT_EQ(view.calls.contains(QStringLiteral("ShowArchive")), c.shown);
+        EXPECT_FALSE(readout.ReadBusy());
+        EXPECT_TRUE(boxes.shown.empty()) << "an abort is no port failure";
+        if (c.answerAgain) {
+            // The silence gave way to the read-out's own text at once.
+            const int told = statuses.lastIndexOf(silence);
+            ASSERT_GE(told, 0);
+            EXPECT_EQ(statuses[told + 1].toStdString(), "SetStatusText: Считано из прибора записей: 2");
+        }
+    }
+    // Abort with no read-out under way leaves the next one whole.
+    readout.Abort();
+    Meter(Chain({0xFFFF, 1}, EndMark));
+    readout.Read();
+    EXPECT_EQ(archive->Count, 2);
 }
 
 TEST_F(SerialReadoutTest, AnEmptyMeterLeavesTheArchiveAsItWas) {

@@ -223,7 +223,7 @@ TEST_F(TForm1Test, CommandsAndMenus) {
     EXPECT_EQ(captions(form->N1), (QStringList{"Скопировать таблицу в буфер обмена", "—", "Открыть...",
                                                "Сохранить...", "—", "&Печать отчета", "—", "&Выход"}));
     EXPECT_EQ(form->N2->title(), QStringLiteral("&Команды"));
-    EXPECT_EQ(captions(form->N2), (QStringList{"&Считывание данных из прибора", "Считать вид экрана прибора", "—",
+    EXPECT_EQ(captions(form->N2), (QStringList{"&Считывание данных из прибора", "Прервать чтение", "Считать вид экрана прибора", "—",
                                                "&Параметры..."}));
     EXPECT_EQ(form->N5->title(), QStringLiteral("&Помощь"));
     EXPECT_EQ(captions(form->N5), (QStringList{"Помощь (hlp)", "Помощь (chm)", "—", "&О программе"}));

@@ -159,6 +159,7 @@ void TForm1::CreateActions() {
     };
     const ActionInfo actions[] = {
         {&ARead, "ARead", "&Считывание данных из прибора", 6, &TForm1::AReadExecute},
+        {&AAbortRead, "AAbortRead", "Прервать чтение", -1, &TForm1::AAbortReadExecute},
         {&AScreenshot, "AScreenshot", "Считать вид экрана прибора", -1, &TForm1::AScreenshotExecute},
         {&ATune, "ATune", "&Параметры...", 8, &TForm1::ATuneExecute},
         {&ACopyAll, "ACopyAll", "Скопировать таблицу в буфер обмена", 7, &TForm1::ACopyAllExecute},
@@ -180,6 +181,10 @@ void TForm1::CreateActions() {
                 [this, handler] { TApplication::RunGuarded([&] { (this->*handler)(); }); });
         *s.action = action;
     }
+    // Whichever control has the focus: a read that does not come on is
+    // stopped from anywhere in the window.
+    AAbortRead->setShortcut(Qt::Key_Escape);
+    AAbortRead->setShortcutContext(Qt::WindowShortcut);
 }
 
 void TForm1::CreateControls() {
@@ -255,6 +260,7 @@ void TForm1::CreateMenus() {
     N2 = bar->addMenu(QStringLiteral("&Команды"));
     N2->setObjectName(QStringLiteral("N2"));
     N2->addAction(ARead);
+    N2->addAction(AAbortRead);
     N2->addAction(AScreenshot);
     N2->addSeparator();
     N2->addAction(ATune);
@@ -654,6 +660,12 @@ void TForm1::AReadExecute() {
         return;
     }
     serialReadout_->Read();
+}
+
+// Over USB the worker ends every exchange by its own time limits; the
+// command stops a serial read-out, which would ask a silent meter for ever.
+void TForm1::AAbortReadExecute() {
+    serialReadout_->Abort();
 }
 
 // ---- The port dialog ----

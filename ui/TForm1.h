@@ -67,6 +67,7 @@ public:
 
     // Commands.
     void AReadExecute();
+    void AAbortReadExecute();
     void AScreenshotExecute();
     void ATuneExecute();
     void ACopyAllExecute();
@@ -107,6 +108,7 @@ public:
     QMenu* PopupMenu1 = nullptr;
 
     QAction* ARead = nullptr;
+    QAction* AAbortRead = nullptr;
     QAction* AScreenshot = nullptr;
     QAction* ATune = nullptr;
     QAction* ACopyAll = nullptr;

@@ -3,13 +3,15 @@
 #include "sim/MeterModel.h"
 #include "support/FakeCommApi.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
 
 // The meter model as the far end of a fake serial device: each frame
 // written is answered on the device's input with the model's bytes and
-// delays. beforeAnswer, when set, may change the model's setup first.
+// delays. beforeAnswer, when set, may change the model's setup first; while
+// silent, nothing is answered.
 class FakeCommMeter {
 public:
     FakeCommMeter(FakeCommApi& api, MeterSetup setup) : model_(std::move(setup)) {
@@ -17,6 +19,8 @@ public:
             std::lock_guard<std::mutex> hold(lock_);
             if (beforeAnswer)
                 beforeAnswer(model_);
+            if (silent)
+                return;
             std::chrono::milliseconds at{0};
             for (const AnswerChunk& chunk : model_.AnswerSerial(written)) {
                 at += chunk.delay;
@@ -29,6 +33,7 @@ public:
     MeterModel& Model() { return model_; }
 
     std::function<void(MeterModel&)> beforeAnswer;
+    std::atomic<bool> silent{false};
 
 private:
     std::mutex lock_;

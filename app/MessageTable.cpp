@@ -8,7 +8,7 @@ const std::array<std::array<const char*, 2>, MessageCount> MessageTable = {{
     {"Образ экрана считан", "Screenshot readed"},
     {"Считано записей: ", "Records loaded: "},
     {"Архив пуст", "Archive empty"},
-    {"Измеренные значения плотности", "Meassured debsity values"},
+    {"Измеренные значения плотности", "Measured density values"},
     {"Дата", "Date"},
     {"Время", "Time"},
     {"Материал", "Material"},

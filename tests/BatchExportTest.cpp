@@ -108,7 +108,7 @@ TEST_F(BatchExportTest, EnglishGivesTheEnglishHeadsAndMessages) {
                         folder.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString text = QString::fromUtf8(Content(Path("en.txt")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Meassured debsity values")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Measured density values")));
     EXPECT_TRUE(text.contains(QStringLiteral("Date")));
     EXPECT_FALSE(text.contains(QStringLiteral("Дата")));
 }

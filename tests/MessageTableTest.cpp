@@ -15,7 +15,7 @@ TEST(MessageTable, RussianUnlessTheIndexSaysOtherwise) {
     EXPECT_EQ(MessageText(TextDate), QStringLiteral("Дата"));
     EXPECT_EQ(MessageText(TextRecordsLoaded), QStringLiteral("Считано записей: "));  // trailing blank kept
     LanguageIndex = 1;
-    EXPECT_EQ(MessageText(TextReportTitle), QStringLiteral("Meassured debsity values"));
+    EXPECT_EQ(MessageText(TextReportTitle), QStringLiteral("Measured density values"));
     EXPECT_EQ(MessageText(TextDate), QStringLiteral("Date"));
     EXPECT_EQ(MessageText(TextRecordsLoaded), QStringLiteral("Records loaded: "));
 }

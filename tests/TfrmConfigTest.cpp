@@ -75,7 +75,7 @@ TEST_F(TfrmConfigTest, LaysOutItsControls) {
     EXPECT_EQ(dialog->ComboBoxCOMPortNum->pos(), QPoint(24, 32));
     EXPECT_EQ(dialog->ComboBoxCOMPortNum->width(), 65);
     EXPECT_EQ(dialog->LabelCOMPortHelp->pos(), QPoint(8, 64));
-    EXPECT_EQ(dialog->LabelCOMPortHelp->text(), QStringLiteral("COM1 - OK")) << "no test runs while it opens";
+    EXPECT_EQ(dialog->LabelCOMPortHelp->text(), QString()) << "no test runs while it opens, so no result shows";
     EXPECT_EQ(dialog->btnOK->geometry(), QRect(16, 128, 97, 33));
     EXPECT_EQ(dialog->btnOK->text(), QStringLiteral("OK"));
 }

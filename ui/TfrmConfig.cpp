@@ -45,9 +45,9 @@ TfrmConfig::TfrmConfig(ComPortOpening& ports, LibUsbWin32& usb, QWidget* parent)
     LabelCOMPortHelp = new QLabel(GroupBoxCOM);
     LabelCOMPortHelp->setObjectName(QStringLiteral("LabelCOMPortHelp"));
     LabelCOMPortHelp->setAlignment(Qt::AlignCenter);
-    // No test runs while the dialog opens: the label keeps its design text
-    // until the first choice.
-    SetLabel(QStringLiteral("COM1 - OK"), 8);
+    // No test runs while the dialog opens, so there is no result to show
+    // until the first choice: a result there would tell of a test never made.
+    SetLabel(QString(), 8);
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));

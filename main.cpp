@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -36,6 +37,13 @@ int RunCommand(const CommandLine& line, int argc, char* argv[]) {
     case CommandLine::Mode::Help:
         out << HelpText(line.english);
         return 0;
+    case CommandLine::Mode::Version: {
+        const std::optional<VersionBlock> block = CompiledVersionRecord().Read();
+        const std::optional<QString> version =
+            block ? block->Query(QStringLiteral("\\StringFileInfo\\041904E3\\FileVersion")) : std::nullopt;
+        out << VersionText(line.english, version.value_or(QString()));
+        return 0;
+    }
     case CommandLine::Mode::Wrong:
         err << line.problem << '\n';
         return 2;

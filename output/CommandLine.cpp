@@ -1,14 +1,18 @@
 #include "output/CommandLine.h"
 
+#include "app/ApplicationTitle.h"
+#include "app/BuildDate.h"
 #include "report/ReportExport.h"
 
 #include <algorithm>
 
 namespace {
 
+// Qt's own options take one dash ("-platform xcb"); every double-dash
+// argument is ours, an unknown one a usage error rather than something the
+// window's start-up would silently pass by.
 bool IsOurs(const QString& argument) {
-    return argument == QLatin1String("--export") || argument == QLatin1String("--language") ||
-           argument == QLatin1String("--help") || argument == QLatin1String("-h");
+    return argument.startsWith(QLatin1String("--")) || argument == QLatin1String("-h");
 }
 
 QString Extensions() {
@@ -38,12 +42,15 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     };
 
     bool help = false;
+    bool version = false;
     bool exporting = false;
     bool language = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             help = true;
+        } else if (argument == QLatin1String("--version")) {
+            version = true;
         } else if (argument == QLatin1String("--language")) {
             if (language)
                 return wrong(QStringLiteral("Язык указан дважды."), QStringLiteral("The language is given twice."));
@@ -72,6 +79,13 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         line.mode = CommandLine::Mode::Help;
         return line;
     }
+    if (version) {
+        if (exporting)
+            return wrong(QStringLiteral("--version не сочетается с --export."),
+                         QStringLiteral("--version does not go with --export."));
+        line.mode = CommandLine::Mode::Version;
+        return line;
+    }
     if (!exporting)
         return wrong(QStringLiteral("Не указано, что делать."), QStringLiteral("Nothing to do."));
     if (!ExportFormatFor(line.out))
@@ -91,6 +105,7 @@ QString HelpText(bool english) {
                    "                               without a window; the format is OUT's extension:\n"
                    "                               %1\n"
                    "  vel --help                   show this text\n"
+                   "  vel --version                show the program's version\n"
                    "\n"
                    "--language en gives the report's title and column heads and the messages in English.\n"
                    "Exit codes: 0 done, 1 a file could not be read or written, 2 a usage error.\n")
@@ -103,8 +118,17 @@ QString HelpText(bool english) {
                "                               без окна; формат задаёт расширение OUT:\n"
                "                               %1\n"
                "  vel --help                   показать эту справку\n"
+               "  vel --version                показать версию программы\n"
                "\n"
                "С --language en заголовок и названия столбцов отчёта и сообщения будут на английском.\n"
                "Коды завершения: 0 готово, 1 файл не прочитан или не записан, 2 ошибка в аргументах.\n")
         .arg(Extensions());
+}
+
+QString VersionText(bool english, const QString& fileVersion) {
+    const BuildDate& date = ProgramBuildDate();
+    if (english)
+        return QStringLiteral("VEL asphalt density meter, version %1 of %2 %3 %4\n")
+            .arg(fileVersion, date.day, date.month, date.year);
+    return ApplicationTitle() + QStringLiteral(". ") + VersionLine(fileVersion, date) + QLatin1Char('\n');
 }

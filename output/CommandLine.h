@@ -5,15 +5,18 @@
 
 // What the program was asked on its command line. Without arguments of its
 // own it opens its window as always (Qt's own arguments, "-platform ...",
-// and anything else then go to Qt); "--export", "--language", "--help" or
-// "-h" anywhere make it a command that runs without a window, and then every
-// argument must be one of these:
+// and anything else then go to Qt); "--export", "--language", "--help",
+// "-h", "--version" or any other argument that starts with "--" anywhere make
+// it a command that runs without a window, and then every argument must be
+// one of these:
 //   vel --export OUT ARCHIVE.Vel [--language ru|en]
 //   vel --help [--language ru|en]
+//   vel --version [--language ru|en]
 struct CommandLine {
     enum class Mode {
         Window,  // start the program as usual
         Help,    // print the usage and end
+        Version, // print the version line and end
         Export,  // write the measurement report of an archive file
         Wrong,   // a usage error; problem says what
     };
@@ -29,3 +32,7 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 
 // The usage, several lines, ending in a line break.
 QString HelpText(bool english);
+
+// The program's version line for --version, ending in a line break:
+// "ВЕЛ. Плотномер асфальта. Версия 2.1.4.18 от 6 ноября 2013 г.".
+QString VersionText(bool english, const QString& fileVersion);

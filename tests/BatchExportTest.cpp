@@ -160,6 +160,21 @@ TEST_F(BatchExportTest, EachFailureHasItsExitCodeAndOneLineAndLeavesNoFile) {
         << "nothing half-written left behind";
 }
 
+// Without a display: neither prints Qt's xcb abort, both are one line.
+TEST_F(BatchExportTest, VersionAndUnknownOptionsNeedNoWindow) {
+    const Finished version = Vel({QStringLiteral("--version")}, folder.path());
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("ВЕЛ. Плотномер асфальта. Версия "))) << version.out.toStdString();
+    EXPECT_EQ(version.out.count(QLatin1Char('\n')), 1);
+    EXPECT_EQ(version.err, QString());
+
+    const Finished unknown = Vel({QStringLiteral("--frobnicate")}, folder.path());
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.out, QString());
+    EXPECT_TRUE(unknown.err.startsWith(QStringLiteral("Непонятный аргумент «--frobnicate»."))) << unknown.err.toStdString();
+    EXPECT_EQ(unknown.err.count(QLatin1Char('\n')), 1);
+}
+
 TEST_F(BatchExportTest, HelpListsTheExport) {
     const Finished run = Vel({QStringLiteral("--help")}, folder.path());
     EXPECT_EQ(run.exitCode, 0);

@@ -38,6 +38,13 @@ TEST(CommandLineTest, OurArgumentsMakeACommandAndAnythingElseOpensTheWindow) {
         {{"--language", "en", "--language", "en", "-h"}, Mode::Wrong, "", "", true, "The language is given twice."},
         {{"--export", "r.pdf", "a.Vel", "-platform", "xcb"}, Mode::Wrong, "r.pdf", "a.Vel", false,
          "Непонятный аргумент «-platform»."},
+        {{"--version"}, Mode::Version, "", "", false, ""},
+        {{"--language", "en", "--version"}, Mode::Version, "", "", true, ""},
+        {{"--version", "--export", "r.pdf", "a.Vel"}, Mode::Wrong, "r.pdf", "a.Vel", false, "--version не сочетается"},
+        // An option nobody knows is a usage error, never the window.
+        {{"--frobnicate"}, Mode::Wrong, "", "", false, "Непонятный аргумент «--frobnicate»."},
+        {{"a.Vel", "--verbose"}, Mode::Wrong, "", "", false, "Непонятный аргумент «a.Vel»."},
+        {{"--platform", "offscreen"}, Mode::Wrong, "", "", false, "Непонятный аргумент «--platform»."},
     };
     for (const auto& c : cases) {
         const std::string name = c.arguments.join(' ').toStdString();
@@ -64,7 +71,18 @@ TEST(CommandLineTest, TheUsageNamesTheExportEveryFormatAndTheExitCodes) {
         EXPECT_TRUE(help.contains(QStringLiteral("txt, xlsx, pdf, html, rtf, ods, odt")));
         EXPECT_TRUE(help.contains(english ? QStringLiteral("Exit codes: 0") : QStringLiteral("Коды завершения: 0")));
         EXPECT_TRUE(help.endsWith(QLatin1Char('\n')));
+        EXPECT_TRUE(help.contains(QStringLiteral("vel --version")));
     }
+}
+
+TEST(CommandLineTest, TheVersionTextIsOneLineWithTheVersion) {
+    for (bool english : {false, true}) {
+        const QString text = VersionText(english, QStringLiteral("2.1.4.18"));
+        EXPECT_TRUE(text.contains(QStringLiteral("2.1.4.18"))) << text.toStdString();
+        EXPECT_EQ(text.count(QLatin1Char('\n')), 1);
+        EXPECT_TRUE(text.endsWith(QLatin1Char('\n')));
+    }
+    EXPECT_TRUE(VersionText(false, QStringLiteral("2.1.4.18")).startsWith(QStringLiteral("ВЕЛ. Плотномер асфальта. Версия 2.1.4.18 от ")));
 }
 
 }  // namespace

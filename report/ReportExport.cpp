@@ -39,11 +39,31 @@ const ExportFormat* ExportFormatFor(const QString& fileName) {
     return nullptr;
 }
 
+QString WithFormatExtension(const QString& fileName, const ExportFormat& format) {
+    if (QFileInfo(fileName).suffix().compare(format.extension, Qt::CaseInsensitive) == 0)
+        return fileName;
+    return fileName + QLatin1Char('.') + format.extension;
+}
+
 namespace {
+
+// The file a write of path lands in: the end of its chain of symbolic
+// links, whether or not that exists (a link may point into a folder that
+// is gone).
+QString WrittenPath(const QString& path) {
+    QString at = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo link(at);
+        if (!link.isSymLink())
+            break;
+        at = link.symLinkTarget();
+    }
+    return at;
+}
 
 // Why a file could not be made at path, told from what is there.
 ExportError WhyNotOpened(const QString& path) {
-    const QFileInfo file(path);
+    const QFileInfo file(WrittenPath(path));
     const QFileInfo folder(file.absolutePath());
     if (file.isDir())
         return ExportError::IsFolder;
@@ -85,7 +105,7 @@ ExportResult ExportReport(const ExportFormat& format, const PreparedReport& repo
 }
 
 QString ExportErrorText(const ExportResult& result, const QString& path, bool english) {
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString folder = QFileInfo(WrittenPath(path)).absolutePath();
     QString why;
     switch (result.error) {
     case ExportError::None:

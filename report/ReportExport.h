@@ -34,6 +34,11 @@ const std::vector<ExportFormat>& ExportFormats();
 // The format the extension of a file name names, in any case, or nullptr.
 const ExportFormat* ExportFormatFor(const QString& fileName);
 
+// The name an export of that format is written under: the name given, with
+// the format's extension added unless it already ends in it (in any case):
+// "report" -> "report.pdf", "a.txt" -> "a.txt.pdf", "R.PDF" stays.
+QString WithFormatExtension(const QString& fileName, const ExportFormat& format);
+
 // Why an export did not reach its file.
 enum class ExportError {
     None,

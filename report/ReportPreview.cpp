@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -255,9 +256,12 @@ void TReportPreview::OpenReport() {
 }
 
 void TReportPreview::Export(const ExportFormat& format) {
-    TFileDialog dialog{format.title, format.filter, {}, {}, false};
+    TFileDialog dialog{format.title, format.filter, exportFolder_, {}, false};
     if (!dialogs_.ExecuteSave(dialog))
         return;
+    // A name typed without the format's extension gets it, as every other
+    // program's export does.
+    dialog.FileName = WithFormatExtension(dialog.FileName, format);
     const int pages = static_cast<int>(report_.pages.size());
     std::unique_ptr<QProgressDialog> progress;
     if (pages >= ProgressFromPages) {
@@ -274,8 +278,11 @@ void TReportPreview::Export(const ExportFormat& format) {
             progress->setValue(done);
     });
     progress.reset();
-    if (!result.Ok())
+    if (!result.Ok()) {
         Fail(ExportErrorText(result, dialog.FileName));
+        return;
+    }
+    exportFolder_ = exportedFolder_ = QFileInfo(dialog.FileName).absolutePath();
 }
 
 void TReportPreview::PageSetupDialog() {

@@ -54,8 +54,12 @@ public:
     void SaveReport();
     void OpenReport();
     // Asks for the file and exports into it, the progress shown for a long
-    // report; a failure is told.
+    // report; a failure is told. The dialog starts in the folder given here,
+    // then in the folder of the last export made.
     void Export(const ExportFormat& format);
+    void SetExportFolder(const QString& folder) { exportFolder_ = folder; }
+    // The folder of the last export made here; empty while there is none.
+    const QString& ExportedFolder() const { return exportedFolder_; }
     void PageSetupDialog();
 
     QToolBar* ToolBar = nullptr;
@@ -77,4 +81,6 @@ private:
     int page_ = 0;
     double zoom_ = 1.0;
     std::optional<FoundText> found_;
+    QString exportFolder_;
+    QString exportedFolder_;
 };

@@ -100,11 +100,26 @@ TEST_F(ReportExportFileTest, AFailedFormatLeavesTheOldFileAndNoTemporaryOne) {
     EXPECT_EQ(Files(), QStringList{QStringLiteral("old.x")});
 }
 
+TEST(ReportExportNames, AnExportGetsItsFormatsExtension) {
+    const ExportFormat& pdf = *ExportFormatFor(QStringLiteral("x.pdf"));
+    const struct {
+        const char* given;
+        const char* written;
+    } cases[] = {
+        {"/t/report", "/t/report.pdf"}, {"/t/report.pdf", "/t/report.pdf"}, {"/t/R.PDF", "/t/R.PDF"},
+        {"/t/a.txt", "/t/a.txt.pdf"},   {"/t/v1.2/report", "/t/v1.2/report.pdf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithFormatExtension(QString::fromUtf8(c.given), pdf), QString::fromUtf8(c.written)) << c.given;
+}
+
 TEST_F(ReportExportFileTest, EachReasonAFileCannotBeWrittenIsToldInWords) {
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("sub")));
     Put(QStringLiteral("locked.x"), "old");
     QFile::setPermissions(Path(QStringLiteral("locked.x")), QFileDevice::ReadOwner);
     const bool root = ::geteuid() == 0;  // root writes whatever the permissions say
+    // A link whose target's folder is gone is told by that folder.
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("gone/a.x")), Path(QStringLiteral("dangling.x"))));
 
     const struct {
         const char* name;
@@ -113,6 +128,7 @@ TEST_F(ReportExportFileTest, EachReasonAFileCannotBeWrittenIsToldInWords) {
         const char* english;
     } cases[] = {
         {"missing/a.x", ExportError::NoFolder, "папка %1/missing не существует", "the folder %1/missing does not exist"},
+        {"dangling.x", ExportError::NoFolder, "папка %1/gone не существует", "the folder %1/gone does not exist"},
         {"sub", ExportError::IsFolder, "это папка", "it is a folder"},
         {"locked.x", ExportError::FileDenied, "файл защищён от записи", "the file is write-protected"},
     };

@@ -61,7 +61,12 @@ ArchiveCommands::Outcome ArchiveCommands::OpenFrom(const QString& fileName) {
     });
     file.close();
     view_.ShowArchive();
+    lastFile_ = fileName;
     return Outcome::Done;
+}
+
+QString ArchiveCommands::ArchiveFolder() const {
+    return lastFile_.isEmpty() ? startFolder_ : QFileInfo(lastFile_).absolutePath();
 }
 
 void ArchiveCommands::Save() {
@@ -94,6 +99,7 @@ ArchiveCommands::Outcome ArchiveCommands::SaveTo(const QString& fileName) {
     switch (WriteWholeFile(fileName, ArchiveFileImage(archive_))) {
     case FileWriteResult::Written:
         view_.SetStatusText(QStringLiteral("Сохранено на диск записей: ") + QString::number(ValidCount(archive_)));
+        lastFile_ = fileName;
         return Outcome::Done;
     case FileWriteResult::NotCreated: {
         const int answer = boxes_.Show(QStringLiteral("Не удается создать файл. Возможно, нет места на диске."),

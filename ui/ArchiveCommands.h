@@ -36,6 +36,10 @@ public:
     Outcome OpenFrom(const QString& fileName);
     Outcome SaveTo(const QString& fileName);
 
+    // The folder of the archive file last opened or saved, or else the
+    // folder the dialogs start in.
+    QString ArchiveFolder() const;
+
     // The dialogs' settings as the commands use them; the open dialog keeps
     // the name last chosen.
     TFileDialog OpenDialog1;
@@ -47,4 +51,5 @@ private:
     FileDialogs& dialogs_;
     TArchive& archive_;
     QString startFolder_;
+    QString lastFile_;  // opened or saved last
 };

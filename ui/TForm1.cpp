@@ -698,7 +698,11 @@ void TForm1::APrintExecute() {
     TReportPreview preview(
         PrepareMeasurementReport(Grid()), [this](const PageSetup& page) { return PrepareMeasurementReport(Grid(), page); },
         *environment_.fileDialogs, *environment_.messageBoxes, this);
+    // Exports start where the last one went, or beside the archive.
+    preview.SetExportFolder(lastExportFolder_.isEmpty() ? archiveCommands_->ArchiveFolder() : lastExportFolder_);
     preview.exec();
+    if (!preview.ExportedFolder().isEmpty())
+        lastExportFolder_ = preview.ExportedFolder();
 }
 
 // ---- Commands without an effect of their own in this build ----

@@ -173,6 +173,7 @@ private:
 
     Environment environment_;
     std::unique_ptr<ArchiveCommands> archiveCommands_;
+    QString lastExportFolder_;  // of this run's last report export
     std::unique_ptr<ComPortOpening> comPorts_;
     std::unique_ptr<SerialReadout> serialReadout_;
     QWidget* client_ = nullptr;

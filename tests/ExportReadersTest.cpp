@@ -110,8 +110,8 @@ protected:
             text = text.trimmed();
             if (text.isEmpty())
                 continue;
-            if (asSpreadsheet && ParseNumberText(text))
-                text.replace(QLatin1Char(','), QLatin1Char('.'));
+            if (const std::optional<NumberText> number = ParseNumberText(text); asSpreadsheet && number)
+                text = QString::number(number->value, 'f', number->decimals);
             texts << text;
         }
         return texts;
@@ -138,6 +138,8 @@ TEST_F(ExportReadersTest, SpreadsheetsGiveBackEveryCellWithNumbersAsNumbers) {
         EXPECT_EQ(FirstMissing(Texts(true), fields), QString()) << csv.left(600).toStdString();
         EXPECT_TRUE(fields.contains(QStringLiteral("2345.7"))) << "a number, not the text 2345,7";
         EXPECT_FALSE(fields.contains(QStringLiteral("2345,7")));
+        EXPECT_TRUE(fields.contains(QStringLiteral("-0.3"))) << "a number, not the text -,3";
+        EXPECT_FALSE(fields.contains(QStringLiteral("-,3")));
     }
 }
 

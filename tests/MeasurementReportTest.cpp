@@ -103,7 +103,7 @@ TEST(MeasurementReportTest, OneFramedLinePerGridRowAndPageNumbersFromPageTwo) {
     EXPECT_EQ(three[1][1], "№") << "the header line repeats";
     EXPECT_EQ(three[2][0], "- 3 -");
     EXPECT_EQ(three[2].size(), 1 + 6 + 6);
-    EXPECT_EQ(three[2].back(), "120,5");
+    EXPECT_EQ(three[2].back(), ",5") << "the temperature of the grid's last row";
     EXPECT_EQ(three[2][7], "1") << "the grid's last row, the oldest record";
 }
 

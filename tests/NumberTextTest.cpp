@@ -16,7 +16,9 @@ TEST(NumberTextTest, NumbersInTheReportsNotationAndNothingElse) {
         {"120", true, 120, 0},          {"0", true, 0, 0},         {"0,25", true, 0.25, 2},
         {"-3,5", true, -3.5, 1},        {"007", false, 0, 0},      {"2345.68", false, 0, 0},
         {"1 234", false, 0, 0},         {"- 2 -", false, 0, 0},    {"1e5", false, 0, 0},
-        {",5", false, 0, 0},            {"5,", false, 0, 0},       {"", false, 0, 0},
+        {",5", true, 0.5, 1},           {"-,3", true, -0.3, 1},    {",25", true, 0.25, 2},
+        {",", false, 0, 0},             {"-,", false, 0, 0},       {"-", false, 0, 0},
+        {"5,", false, 0, 0},            {"", false, 0, 0},
         {" 12", false, 0, 0},           {"№", false, 0, 0},        {"٣", false, 0, 0},
         {"1234567890123456", false, 0, 0},  // more digits than a double holds exactly
     };

@@ -284,6 +284,19 @@ TEST(XlsxExportTest, EveryTextInItsCellWithNumbersAsNumbersAndTheLayoutsLook) {
     EXPECT_FALSE(sheet.xml.contains("headerFooter")) << "no header or footer of Excel's own";
 }
 
+// The table's "#.0" leaves the whole part out below 1.
+TEST(XlsxExportTest, TemperaturesBelowOneAreNumbersToo) {
+    const Export xlsx = Xlsx(PrepareMeasurementReport(*MeasurementGrid(10)));
+    ASSERT_EQ(xlsx.failure, QString());
+    const Sheet sheet = Read(xlsx.bytes);
+    for (const auto& [ref, text] : {std::pair{"F8", "0.5"}, std::pair{"F11", "-0.3"}}) {
+        const Cell cell = sheet.At(QString::fromLatin1(ref));
+        EXPECT_EQ(cell.text, QString::fromLatin1(text)) << ref;
+        EXPECT_TRUE(cell.number) << ref;
+        EXPECT_EQ(cell.style.numberFormat, QStringLiteral("0.0")) << ref;
+    }
+}
+
 TEST(XlsxExportTest, PagesFollowEachOtherWithABreakBeforeEachAndTheirNumbersBelow) {
     const Export xlsx = Xlsx(PrepareMeasurementReport(*MeasurementGrid(110)));
     ASSERT_EQ(xlsx.failure, QString());

@@ -13,7 +13,8 @@
 // A table as the window shows records, for the report's tests: the two header
 // rows, then one row per record, newest first: number (records down to 1),
 // "10:20:30 (d янв 2024)" with d counting 1 to 28 from the top row, density
-// "2345,k" with k the row's index modulo 10, "Асфальт" and "120,5".
+// "2345,k" with k the row's index modulo 10, "Асфальт" and "120,5" (",5" and
+// "-,3" where k is 5 and 8: the table's "#.0" below 1).
 inline std::unique_ptr<TStringGrid> MeasurementGrid(int records) {
     auto grid = std::make_unique<TStringGrid>(5, records + 2);
     for (int i = 0; i < records; ++i) {
@@ -22,7 +23,7 @@ inline std::unique_ptr<TStringGrid> MeasurementGrid(int records) {
         grid->SetCells(1, row, QStringLiteral("10:20:30 (%1 янв 2024)").arg(i % 28 + 1, 2));
         grid->SetCells(2, row, QStringLiteral("2345,%1").arg(i % 10));
         grid->SetCells(3, row, QStringLiteral("Асфальт"));
-        grid->SetCells(4, row, QStringLiteral("120,5"));
+        grid->SetCells(4, row, i % 10 == 5 ? QStringLiteral(",5") : i % 10 == 8 ? QStringLiteral("-,3") : QStringLiteral("120,5"));
     }
     return grid;
 }

@@ -5,16 +5,14 @@
 
 #include <QFile>
 
+#include <cstdio>
+
 TLinkLog LinkLog;
 
 namespace {
 
-bool AppendToExisting(const QString& path, const QByteArray& bytes) {
-    QFile file;
-    if (!OpenRegularFileToAppend(file, path, false))
-        return false;
-    file.write(bytes);
-    return true;
+QByteArray DayHeader(const QDateTime& now) {
+    return QStringLiteral("\r\n========== %1 ==========\r\n").arg(now.toString(QStringLiteral("dd.MM.yyyy"))).toUtf8();
 }
 
 QString OneLine(QString message) {
@@ -60,11 +58,31 @@ void TLinkLog::StartLocked(const QDateTime& now) {
     enabled_ = isOn_ && isOn_();
     if (!enabled_ || path_.isEmpty())
         return;
+    AppendLocked(DayHeader(now), true, now);
+}
+
+void TLinkLog::AppendLocked(const QByteArray& bytes, bool create, const QDateTime& now) {
     QFile file;
-    if (!OpenRegularFileToAppend(file, path_, true))
+    if (!OpenRegularFileToAppend(file, path_, create))
         return;
-    const QString header = QStringLiteral("\r\n========== %1 ==========\r\n").arg(now.toString(QStringLiteral("dd.MM.yyyy")));
-    file.write(header.toUtf8());
+    if (file.size() > 0 && file.size() + bytes.size() > sizeLimit_) {
+        file.close();
+        // rename() replaces the old ".1" in one step: there is never a
+        // moment without either file.
+        const QString old = path_ + QStringLiteral(".1");
+        if (std::rename(QFile::encodeName(path_).constData(), QFile::encodeName(old).constData()) != 0)
+            return;
+        if (!OpenRegularFileToAppend(file, path_, true))
+            return;
+        if (bytes != DayHeader(now))
+            file.write(DayHeader(now));
+    }
+    file.write(bytes);
+}
+
+void TLinkLog::SetSizeLimit(qint64 bytes) {
+    const std::lock_guard guard(lock_);
+    sizeLimit_ = bytes;
 }
 
 void TLinkLog::Write(const QString& message) {
@@ -85,7 +103,7 @@ void TLinkLog::Write(const QString& message) {
         logDate_ = now.date();
     }
     const QString entry = now.toString(QStringLiteral("hh:mm:ss ")) + OneLine(message) + QStringLiteral("\r\n");
-    AppendToExisting(path_, entry.toUtf8());
+    AppendLocked(entry.toUtf8(), false, now);
 }
 
 bool TLinkLog::Enabled() const {

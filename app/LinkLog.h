@@ -12,6 +12,11 @@
 // file is complete even if the program ends abruptly. Nothing about the log is
 // ever reported.
 //
+// The file stays bounded: an entry that would take it past the size limit
+// (10 MB) first moves it to the same name with ".1" appended (replacing the
+// one there, so one old file is kept) and starts a new file with a day
+// header.
+//
 // Safe to call from the USB worker and the user-interface thread at once: one
 // lock around each append, so no entry is lost or split.
 class TLinkLog {
@@ -39,8 +44,14 @@ public:
 
     bool Enabled() const;
 
+    static constexpr qint64 DefaultSizeLimit = 10 * 1024 * 1024;
+    void SetSizeLimit(qint64 bytes);
+
 private:
     void StartLocked(const QDateTime& now);
+    // Appends to the file, which must exist unless create; moves a file
+    // that would grow past the limit aside first.
+    void AppendLocked(const QByteArray& bytes, bool create, const QDateTime& now);
 
     QString path_;
     Switch isOn_;
@@ -49,6 +60,7 @@ private:
     bool enabled_ = false;
     bool dateTaken_ = false;
     QDate logDate_;
+    qint64 sizeLimit_ = DefaultSizeLimit;
 };
 
 // [Debug] LogUSB switches the link log on when it begins with "Y" (upper case

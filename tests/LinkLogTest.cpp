@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -70,6 +71,37 @@ TEST_F(LinkLogTest, NewFileStartsWithAnEmptyLineAndTheDayHeader) {
                                 "14:05:09 LoadLibrary(\"libusb0.dll\");\r\n"
                                 "14:05:09 abc  def\r\n"
                                 "14:05:09 a b c\r\n"));
+}
+
+// A log left on with no meter plugged in would grow without end: past the
+// limit the file moves aside to ".1", replacing the older one, and a new
+// file starts with the day header.
+TEST_F(LinkLogTest, AFullLogMovesAsideAndANewOneStarts) {
+    Settings("[Debug]\nLogUSB=Y\n");
+    const QByteArray header("\r\n========== 09.12.2026 ==========\r\n");
+    const QByteArray entry("14:05:09 0123456789\r\n");  // 21 bytes
+    log.SetSizeLimit(header.size() + 3 * entry.size());
+    log.Start();
+    for (int i = 0; i < 3; ++i)
+        log.Write(QStringLiteral("0123456789"));
+    EXPECT_EQ(Log(), header + entry + entry + entry) << "up to the limit, one file";
+    EXPECT_FALSE(QFile::exists(LinkLogPath + QStringLiteral(".1")));
+
+    log.Write(QStringLiteral("0123456789"));
+    EXPECT_EQ(Log(), header + entry);
+    QFile first(LinkLogPath + QStringLiteral(".1"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), header + entry + entry + entry);
+    first.close();
+
+    // The next turn replaces the old file: never more than two.
+    for (int i = 0; i < 3; ++i)
+        log.Write(QStringLiteral("abcdefghij"));
+    const QByteArray other("14:05:09 abcdefghij\r\n");
+    EXPECT_EQ(Log(), header + other);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), header + entry + other + other);
+    EXPECT_EQ(QDir(program.folder.path()).entryList({QStringLiteral("LogUSB.log*")}).size(), 2);
 }
 
 TEST_F(LinkLogTest, FirstEntryAfterMidnightGetsOneNewHeader) {

@@ -59,7 +59,7 @@ int RunCommand(const CommandLine& line, int argc, char* argv[]) {
                 std::fprintf(stderr, "%s\n", qPrintable(message));
         });
         QGuiApplication app(argc, argv);
-        return RunBatchExport(line.out, line.archive, line.english, err);
+        return RunBatchExport(line.out, line.archive, line.english, line.force, err);
     }
     case CommandLine::Mode::Window:
         break;

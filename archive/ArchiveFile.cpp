@@ -4,6 +4,8 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 void ReadArchiveRecords(QIODevice& file, TArchive& archive, const std::function<void(int count)>& afterRecord) {
@@ -16,6 +18,26 @@ void ReadArchiveRecords(QIODevice& file, TArchive& archive, const std::function<
         if (afterRecord)
             afterRecord(archive.Count);
     }
+}
+
+bool IsPossibleRecord(const TMeasurement& r) {
+    return r.Month >= 1 && r.Month <= 12 && r.Day >= 1 && r.Day <= 31 && r.Hour <= 23 && r.Minute <= 59 &&
+           (r.Second <= 59 || r.Second == DeletedMark) && std::isfinite(r.Density);
+}
+
+bool LooksLikeArchive(QByteArrayView firstBytes, qint64 fileSize) {
+    constexpr auto size = static_cast<qint64>(sizeof(TMeasurement));
+    if (fileSize % size != 0)
+        return false;
+    const qint64 records = std::min<qint64>(firstBytes.size() / size, ArchiveCapacity);
+    qint64 impossible = 0;
+    for (qint64 i = 0; i < records; ++i) {
+        TMeasurement record;
+        std::memcpy(&record, firstBytes.data() + i * size, sizeof record);
+        if (!IsPossibleRecord(record))
+            ++impossible;
+    }
+    return impossible * 2 <= records;
 }
 
 QByteArrayView ArchiveFileImage(const TArchive& archive) {

@@ -19,6 +19,19 @@ struct TArchive;
 // afterRecord(count) runs after each record with the new Count.
 void ReadArchiveRecords(QIODevice& file, TArchive& archive, const std::function<void(int count)>& afterRecord);
 
+struct TMeasurement;
+
+// Whether a record could have come from the meter: its month 1 to 12, day 1
+// to 31, hour up to 23, minute up to 59, second up to 59 or the deleted mark,
+// and a finite density.
+bool IsPossibleRecord(const TMeasurement& record);
+
+// Whether a file looks like an archive, from its size and its first bytes
+// (as many as the archive holds records): its size is a multiple of 24 and
+// no more than half of those records are impossible. Any other file (a text
+// renamed to .Vel) is to be opened only when the user insists.
+bool LooksLikeArchive(QByteArrayView firstBytes, qint64 fileSize);
+
 // The bytes of the archive's file: 24 × Count, the Count kept to the capacity.
 QByteArrayView ArchiveFileImage(const TArchive& archive);
 

@@ -1,7 +1,9 @@
 // The archive file reader on any file: it takes the whole records the file
 // holds, up to the room the archive has, byte for byte, tells each one as it
 // comes, and the archive it leaves saves as the same bytes and shows as a
-// table. The first input byte says how full the archive was before.
+// table; whether the file looks like an archive agrees with a count of its
+// impossible records. The first input byte says how full the archive was
+// before.
 
 #include "archive/Archive.h"
 #include "archive/ArchiveFile.h"
@@ -35,6 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QByteArray file(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&file);
     FUZZ_CHECK(buffer.open(QIODevice::ReadOnly));
+
+    // The question about a file that is no archive: a size of whole records
+    // and at most half of them impossible, counted here one by one.
+    int records = 0;
+    int impossible = 0;
+    for (std::size_t at = 0; at + DeviceRecordSize <= bytes.size() && records < ArchiveCapacity; at += DeviceRecordSize) {
+        TMeasurement r;
+        std::memcpy(&r, bytes.data() + at, sizeof r);
+        ++records;
+        if (!IsPossibleRecord(r))
+            ++impossible;
+    }
+    FUZZ_CHECK(LooksLikeArchive(file, file.size()) ==
+               (bytes.size() % DeviceRecordSize == 0 && impossible * 2 <= records));
 
     int told = held;
     ReadArchiveRecords(buffer, *archive, [&](int count) {

@@ -9,12 +9,13 @@
 #include "platform/RegularFile.h"
 #include "report/ReportExport.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTextStream>
 
 #include <memory>
 
-int RunBatchExport(const QString& out, const QString& archive, bool english, QTextStream& err) {
+int RunBatchExport(const QString& out, const QString& archive, bool english, bool force, QTextStream& err) {
     const auto fail = [&](const QString& message) {
         err << message << '\n';
         err.flush();
@@ -32,10 +33,18 @@ int RunBatchExport(const QString& out, const QString& archive, bool english, QTe
     if (!OpenRegularFileToRead(file, archive))
         return fail(english ? QStringLiteral("Cannot read the file %1.").arg(archive)
                             : QStringLiteral("Не удаётся прочитать файл %1.").arg(archive));
-    ReadArchiveRecords(file, *records, [](int) {});
+    QBuffer head;
+    head.setData(file.read(static_cast<qint64>(ArchiveCapacity) * static_cast<qint64>(sizeof(TMeasurement))));
     if (file.error() != QFileDevice::NoError)
         return fail(english ? QStringLiteral("Cannot read the file %1.").arg(archive)
                             : QStringLiteral("Не удаётся прочитать файл %1.").arg(archive));
+    if (!force && !LooksLikeArchive(head.data(), file.size()))
+        return fail(english ? QStringLiteral("The file %1 does not look like a meter archive (--force takes it all the same).")
+                                  .arg(archive)
+                            : QStringLiteral("Файл %1 не похож на архив плотномера (--force возьмёт его всё равно).")
+                                  .arg(archive));
+    head.open(QIODevice::ReadOnly);
+    ReadArchiveRecords(head, *records, [](int) {});
     if (records->Count == 0)
         return fail(english ? QStringLiteral("The file %1 holds no measurements.").arg(archive)
                             : QStringLiteral("В файле %1 нет измерений.").arg(archive));

@@ -10,7 +10,8 @@ class QTextStream;
 // exported through the same calls as from the preview.
 //
 // Returns the process's exit code: 0 when OUT is written; 1 when the archive
-// cannot be read or holds no measurement, or OUT cannot be written (one line
+// cannot be read, does not look like an archive (unless force), or holds no
+// measurement, or OUT cannot be written (one line
 // on err says which and why, in English or Russian). No part of OUT is left
 // behind a failure; an OUT that was there stays as it was.
-int RunBatchExport(const QString& out, const QString& archive, bool english, QTextStream& err);
+int RunBatchExport(const QString& out, const QString& archive, bool english, bool force, QTextStream& err);

@@ -51,6 +51,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             help = true;
         } else if (argument == QLatin1String("--version")) {
             version = true;
+        } else if (argument == QLatin1String("--force")) {
+            line.force = true;
         } else if (argument == QLatin1String("--language")) {
             if (language)
                 return wrong(QStringLiteral("Язык указан дважды."), QStringLiteral("The language is given twice."));
@@ -100,10 +102,11 @@ QString HelpText(bool english) {
         return QStringLiteral(
                    "Usage:\n"
                    "  vel                          open the program's window\n"
-                   "  vel --export OUT ARCHIVE.Vel [--language en]\n"
+                   "  vel --export OUT ARCHIVE.Vel [--force] [--language en]\n"
                    "                               write the measurement report of an archive file\n"
                    "                               without a window; the format is OUT's extension:\n"
                    "                               %1\n"
+                   "                               --force takes a file that does not look like an archive\n"
                    "  vel --help                   show this text\n"
                    "  vel --version                show the program's version\n"
                    "\n"
@@ -113,10 +116,11 @@ QString HelpText(bool english) {
     return QStringLiteral(
                "Запуск:\n"
                "  vel                          открыть окно программы\n"
-               "  vel --export OUT ARCHIVE.Vel [--language en]\n"
+               "  vel --export OUT ARCHIVE.Vel [--force] [--language en]\n"
                "                               записать отчёт об измерениях из файла архива\n"
                "                               без окна; формат задаёт расширение OUT:\n"
                "                               %1\n"
+               "                               --force берёт и файл, не похожий на архив\n"
                "  vel --help                   показать эту справку\n"
                "  vel --version                показать версию программы\n"
                "\n"

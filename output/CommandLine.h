@@ -9,7 +9,7 @@
 // "-h", "--version" or any other argument that starts with "--" anywhere make
 // it a command that runs without a window, and then every argument must be
 // one of these:
-//   vel --export OUT ARCHIVE.Vel [--language ru|en]
+//   vel --export OUT ARCHIVE.Vel [--force] [--language ru|en]
 //   vel --help [--language ru|en]
 //   vel --version [--language ru|en]
 struct CommandLine {
@@ -24,6 +24,7 @@ struct CommandLine {
     QString out;      // Export: the file to write, its format by extension
     QString archive;  // Export: the archive file to read
     bool english = false;
+    bool force = false;  // Export: take a file that does not look like an archive
     QString problem;  // Wrong: one line, in the language asked for
 };
 

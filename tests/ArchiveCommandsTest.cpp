@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <cstring>
 #include <memory>
 
 #include <unistd.h>
@@ -42,12 +43,23 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    // count records of arbitrary bytes, the unshown fields included.
+    // count records of arbitrary bytes, the unshown fields included, with
+    // a time, a date and a density the meter could have written.
     static QByteArray RandomRecords(int count) {
         QByteArray bytes(count * 24, '\0');
         QRandomGenerator random(2677);
         for (char& b : bytes)
             b = static_cast<char>(random.bounded(256));
+        for (int i = 0; i < count; ++i) {
+            char* r = bytes.data() + i * 24;
+            r[2] = static_cast<char>(random.bounded(60));      // second
+            r[3] = static_cast<char>(random.bounded(60));      // minute
+            r[4] = static_cast<char>(random.bounded(24));      // hour
+            r[5] = static_cast<char>(1 + random.bounded(31));  // day
+            r[6] = static_cast<char>(1 + random.bounded(12));  // month
+            const float density = 1500.0f + static_cast<float>(random.bounded(1000));
+            std::memcpy(r + 10, &density, sizeof density);
+        }
         return bytes;
     }
     QByteArray ArchiveBytes() const {
@@ -100,7 +112,7 @@ TEST_F(ArchiveCommandsTest, OpenTakesWholeRecordsUpToTheCapacity) {
     };
     const Case cases[] = {
         {0, 0, "before"},  // nothing read: the status keeps its text
-        {100, 4, "Считано с диска записей: 4"},
+        {100, 4, "Считано с диска записей: 4"},  // asked about, and opened all the same
         {24 * 3000, 2677, "Считано с диска записей: 2677"},
     };
     for (const Case& c : cases) {
@@ -110,11 +122,59 @@ TEST_F(ArchiveCommandsTest, OpenTakesWholeRecordsUpToTheCapacity) {
         view.SetStatusText(QStringLiteral("before"));
         view.calls.clear();
         Answer({Path("case.Vel")});
+        boxes.answers = {IDYES};
         commands.Open();
         EXPECT_EQ(archive->Count, c.records) << c.bytes;
         EXPECT_EQ(ArchiveBytes(), content.left(c.records * 24)) << c.bytes;
         EXPECT_EQ(view.status, QString::fromUtf8(c.status)) << c.bytes;
         EXPECT_EQ(view.calls.count(QStringLiteral("ShowArchive")), 1) << c.bytes;
+    }
+}
+
+// A file of another kind renamed to .Vel is asked about before anything of
+// the archive changes; No leaves archive and table as they were.
+TEST_F(ArchiveCommandsTest, AFileThatIsNoArchiveIsOpenedOnlyWhenTheUserInsists) {
+    const QString question = QStringLiteral("Файл не похож на архив плотномера. Открыть всё равно?");
+    QByteArray text;
+    while (text.size() < 634 * 24)
+        text += "# ВЕЛ. Плотномер асфальта — desktop companion program\nReads the measurement archive.\n";
+    text.truncate(634 * 24);
+    QByteArray mostlyImpossible = RandomRecords(10);
+    for (int i = 0; i < 6; ++i)
+        mostlyImpossible[i * 24 + 6] = 13;  // month 13
+    QByteArray halfImpossible = RandomRecords(10);
+    for (int i = 0; i < 5; ++i)
+        halfImpossible[i * 24 + 6] = 0;  // month 0
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"a text renamed", text, true},
+        {"a size that is no multiple of 24", RandomRecords(3).left(70), true},
+        {"most records impossible", mostlyImpossible, true},
+        {"half of them impossible", halfImpossible, false},
+        {"a plausible archive", RandomRecords(10), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int answer : {IDNO, IDYES}) {
+            archive->Count = 9;
+            boxes.shown.clear();
+            boxes.answers = {answer};
+            view.calls.clear();
+            Write(Path("notes.Vel"), c.content);
+            Answer({Path("notes.Vel")});
+            commands.Open();
+            EXPECT_EQ(BoxTexts(), c.asked ? QStringList{question} : QStringList{});
+            const bool opened = !c.asked || answer == IDYES;
+            EXPECT_EQ(archive->Count, opened ? static_cast<int>(c.content.size() / 24) : 9);
+            EXPECT_EQ(view.calls.contains(QStringLiteral("ClearTable")), opened) << "the table untouched";
+            if (c.asked) {
+                EXPECT_EQ(boxes.shown[0].type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+            }
+        }
     }
 }
 

@@ -1,11 +1,14 @@
 #include "archive/ArchiveFile.h"
 
 #include "archive/Archive.h"
+#include "archive/TMeasurement.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -51,6 +54,55 @@ TEST(ArchiveFile, ReadsWholeRecordsUpToTheCapacity) {
         EXPECT_EQ(calls, c.records);
         EXPECT_EQ(ArchiveFileImage(*archive).toByteArray(), content.left(24 * c.records)) << c.bytes;
     }
+}
+
+TEST(ArchiveFile, WhatLooksLikeAnArchive) {
+    TMeasurement good{};
+    good.Second = 59;
+    good.Minute = 59;
+    good.Hour = 23;
+    good.Day = 31;
+    good.Month = 12;
+    good.Density = 2345.5f;
+    const auto with = [&](auto change) {
+        TMeasurement r = good;
+        change(r);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        TMeasurement record;
+        bool possible;
+    };
+    const Case cases[] = {
+        {"the latest time of the year", good, true},
+        {"deleted", with([](TMeasurement& r) { r.Second = DeletedMark; }), true},
+        {"second 60", with([](TMeasurement& r) { r.Second = 60; }), false},
+        {"minute 60", with([](TMeasurement& r) { r.Minute = 60; }), false},
+        {"hour 24", with([](TMeasurement& r) { r.Hour = 24; }), false},
+        {"day 0", with([](TMeasurement& r) { r.Day = 0; }), false},
+        {"day 32", with([](TMeasurement& r) { r.Day = 32; }), false},
+        {"month 0", with([](TMeasurement& r) { r.Month = 0; }), false},
+        {"month 13", with([](TMeasurement& r) { r.Month = 13; }), false},
+        {"density infinite", with([](TMeasurement& r) { r.Density = std::numeric_limits<float>::infinity(); }), false},
+        {"density not a number", with([](TMeasurement& r) { r.Density = std::nanf(""); }), false},
+        {"density 1.9E27, odd but finite", with([](TMeasurement& r) { r.Density = 1.9e27f; }), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPossibleRecord(c.record), c.possible) << c.name;
+
+    const auto bytes = [](std::initializer_list<TMeasurement> records) {
+        QByteArray b;
+        for (const TMeasurement& r : records)
+            b.append(reinterpret_cast<const char*>(&r), sizeof r);
+        return b;
+    };
+    const TMeasurement bad = with([](TMeasurement& r) { r.Month = 0; });
+    EXPECT_TRUE(LooksLikeArchive({}, 0)) << "an empty file opens as today";
+    EXPECT_TRUE(LooksLikeArchive(bytes({good, bad}), 48)) << "half impossible";
+    EXPECT_FALSE(LooksLikeArchive(bytes({good, bad, bad}), 72));
+    EXPECT_FALSE(LooksLikeArchive(bytes({good, good}), 50)) << "no multiple of 24";
+    EXPECT_FALSE(LooksLikeArchive(QByteArray(10, 'x'), 10));
 }
 
 }  // namespace

@@ -160,6 +160,26 @@ TEST_F(BatchExportTest, EachFailureHasItsExitCodeAndOneLineAndLeavesNoFile) {
         << "nothing half-written left behind";
 }
 
+// A text renamed to .Vel is refused unless --force takes it.
+TEST_F(BatchExportTest, AFileThatIsNoArchiveIsRefusedUnlessForced) {
+    QFile notes(Path("notes.Vel"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 200; ++i)
+        notes.write("# A README that is no archive at all, renamed to .Vel by mistake.\n");
+    notes.close();
+
+    const Finished refused = Vel({QStringLiteral("--export"), Path("out.txt"), Path("notes.Vel")}, folder.path());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("не похож на архив"))) << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("out.txt")));
+
+    const Finished forced =
+        Vel({QStringLiteral("--export"), Path("out.txt"), Path("notes.Vel"), QStringLiteral("--force")}, folder.path());
+    EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
+    EXPECT_TRUE(QFile::exists(Path("out.txt")));
+}
+
 // Without a display: neither prints Qt's xcb abort, both are one line.
 TEST_F(BatchExportTest, VersionAndUnknownOptionsNeedNoWindow) {
     const Finished version = Vel({QStringLiteral("--version")}, folder.path());
@@ -178,7 +198,7 @@ TEST_F(BatchExportTest, VersionAndUnknownOptionsNeedNoWindow) {
 TEST_F(BatchExportTest, HelpListsTheExport) {
     const Finished run = Vel({QStringLiteral("--help")}, folder.path());
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.out.contains(QStringLiteral("vel --export OUT ARCHIVE.Vel [--language en]")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("vel --export OUT ARCHIVE.Vel [--force] [--language en]")));
     EXPECT_EQ(run.err, QString());
 }
 

@@ -39,6 +39,7 @@ TEST(CommandLineTest, OurArgumentsMakeACommandAndAnythingElseOpensTheWindow) {
         {{"--export", "r.pdf", "a.Vel", "-platform", "xcb"}, Mode::Wrong, "r.pdf", "a.Vel", false,
          "Непонятный аргумент «-platform»."},
         {{"--version"}, Mode::Version, "", "", false, ""},
+        {{"--export", "r.pdf", "a.Vel", "--force"}, Mode::Export, "r.pdf", "a.Vel", false, ""},
         {{"--language", "en", "--version"}, Mode::Version, "", "", true, ""},
         {{"--version", "--export", "r.pdf", "a.Vel"}, Mode::Wrong, "r.pdf", "a.Vel", false, "--version не сочетается"},
         // An option nobody knows is a usage error, never the window.
@@ -67,7 +68,7 @@ TEST(CommandLineTest, OurArgumentsMakeACommandAndAnythingElseOpensTheWindow) {
 TEST(CommandLineTest, TheUsageNamesTheExportEveryFormatAndTheExitCodes) {
     for (bool english : {false, true}) {
         const QString help = HelpText(english);
-        EXPECT_TRUE(help.contains(QStringLiteral("vel --export OUT ARCHIVE.Vel [--language en]")));
+        EXPECT_TRUE(help.contains(QStringLiteral("vel --export OUT ARCHIVE.Vel [--force] [--language en]")));
         EXPECT_TRUE(help.contains(QStringLiteral("txt, xlsx, pdf, html, rtf, ods, odt")));
         EXPECT_TRUE(help.contains(english ? QStringLiteral("Exit codes: 0") : QStringLiteral("Коды завершения: 0")));
         EXPECT_TRUE(help.endsWith(QLatin1Char('\n')));

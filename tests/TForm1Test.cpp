@@ -6,6 +6,7 @@
 #include "platform/Profile.h"
 #include "platform/Ticks.h"
 #include "support/FakeEnvironment.h"
+#include "support/Records.h"
 #include "ui/StatusBar.h"
 #include "ui/StringGridView.h"
 #include "ui/TShape.h"
@@ -294,10 +295,8 @@ TEST_F(TForm1Test, WaitPumpingKeepsTheWindowAlive) {
 // The commands reach the archive files and the table through the window.
 TEST_F(TForm1Test, OpenAndSaveRenderTheTable) {
     Archive.Count = 2;
-    Archive.Records[0] = TMeasurement{};
-    Archive.Records[0].Number = 11;
-    Archive.Records[1] = TMeasurement{};
-    Archive.Records[1].Number = 12;
+    Archive.Records[0] = MakeRecord(11, 10, 20, 30, 1, 2, 24, 2345.5f, 1, 20.0f);
+    Archive.Records[1] = MakeRecord(12, 10, 20, 30, 1, 2, 24, 2345.5f, 1, 20.0f);
     auto form = Start();
     const QString path = env.folder.filePath(QStringLiteral("two.Vel"));
     env.fileDialogs.answers = {path, path};

@@ -8,6 +8,7 @@
 #include "platform/WholeFileWrite.h"
 #include "platform/widgets/MessageBox.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -53,13 +54,23 @@ ArchiveCommands::Outcome ArchiveCommands::OpenFrom(const QString& fileName) {
         return answer == IDRETRY ? Outcome::AskAgain : Outcome::Stop;
     }
 
+    // All the archive can take, then the question about a file that is no
+    // archive before anything of the old archive changes.
+    QBuffer head;
+    head.setData(file.read(static_cast<qint64>(ArchiveCapacity) * static_cast<qint64>(sizeof(TMeasurement))));
+    if (!LooksLikeArchive(head.data(), file.size()) &&
+        boxes_.Show(QStringLiteral("Файл не похож на архив плотномера. Открыть всё равно?"), ApplicationTitle(),
+                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return Outcome::Stop;
+    file.close();
+    head.open(QIODevice::ReadOnly);
+
     // From here the previous archive is gone, even if the file holds no record.
     view_.ClearTable();
     archive_.Count = 0;
-    ReadArchiveRecords(file, archive_, [this](int count) {
+    ReadArchiveRecords(head, archive_, [this](int count) {
         view_.SetStatusText(QStringLiteral("Считано с диска записей: ") + QString::number(count));
     });
-    file.close();
     view_.ShowArchive();
     lastFile_ = fileName;
     return Outcome::Done;

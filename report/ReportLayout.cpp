@@ -2,6 +2,10 @@
 
 #include <QRegularExpression>
 
+#include <map>
+#include <set>
+#include <vector>
+
 namespace {
 
 // The band's objects at its place on the page, texts resolved.
@@ -92,4 +96,83 @@ PreparedReport LayOutReport(const ReportTemplate& report, const VariableValue& v
             pages.Add(*data);
     }
     return prepared;
+}
+
+namespace {
+
+// The variable an object's text is, when it is nothing but one variable.
+std::optional<QString> OnlyVariable(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral(R"(^\[([^\[\]]+)\]$)"));
+    const QRegularExpressionMatch match = whole.match(text);
+    if (!match.hasMatch() || match.captured(1) == QLatin1String("Page#"))
+        return std::nullopt;
+    return match.captured(1);
+}
+
+class ReplayedRecords final : public RecordSource {
+public:
+    explicit ReplayedRecords(std::size_t count) : count_(static_cast<int>(count)) {}
+    void First() override { recNo_ = 0; }
+    bool Eof() override { return recNo_ >= count_; }
+    void Next() override { ++recNo_; }
+    int RecNo() const override { return recNo_; }
+
+private:
+    int count_;
+    int recNo_ = 0;
+};
+
+}  // namespace
+
+std::optional<PreparedReport> LayOutAgain(const ReportTemplate& report, const PreparedReport& shown,
+                                          const PageSetup& page) {
+    struct Source {
+        BandKind kind;
+        const TextObject* object;
+    };
+    std::map<QString, Source> objects;
+    for (const Band& band : report.bands)
+        for (const TextObject& object : band.objects)
+            objects.emplace(object.name, Source{band.kind, &object});
+
+    std::map<QString, QString> once;  // title and page header
+    std::vector<std::map<QString, QString>> records;
+    std::set<QString> inRecord;  // the data objects the last record has shown
+    bool ours = false;
+    for (const PreparedPage& prepared : shown.pages) {
+        for (const PlacedText& placed : prepared.texts) {
+            const auto found = objects.find(placed.style.name);
+            if (found == objects.end() || found->second.object->text != placed.style.text)
+                continue;
+            ours = true;
+            const std::optional<QString> variable = OnlyVariable(placed.style.text);
+            if (found->second.kind == BandKind::MasterData) {
+                if (records.empty() || !inRecord.insert(placed.style.name).second) {
+                    records.emplace_back();
+                    inRecord = {placed.style.name};
+                }
+                if (variable)
+                    records.back()[*variable] = placed.text;
+            } else if (variable && found->second.kind != BandKind::PageFooter) {
+                once.emplace(*variable, placed.text);
+            }
+        }
+    }
+    if (!ours && !shown.pages.empty())
+        return std::nullopt;
+
+    ReportTemplate again = report;
+    again.page = page;
+    ReplayedRecords replay(records.size());
+    const VariableValue value = [&](const QString& name) -> std::optional<QString> {
+        if (!replay.Eof() && replay.RecNo() < static_cast<int>(records.size())) {
+            const auto& record = records[static_cast<std::size_t>(replay.RecNo())];
+            if (const auto it = record.find(name); it != record.end())
+                return it->second;
+        }
+        if (const auto it = once.find(name); it != once.end())
+            return it->second;
+        return std::nullopt;
+    };
+    return LayOutReport(again, value, replay);
 }

@@ -32,3 +32,13 @@ using VariableValue = std::function<std::optional<QString>(const QString& name)>
 // fit above the footer starts a new page. A variable nobody resolves keeps
 // its text as written.
 PreparedReport LayOutReport(const ReportTemplate& report, const VariableValue& value, RecordSource& records);
+
+// A prepared report laid out again on another page, from what its pages
+// show: each text placed from one of the template's objects whose whole text
+// is one variable gives that variable its value, the report title's and page
+// header's once, the master data band's once per record, in the order the
+// records were placed. So a report opened from a file is laid out again as
+// it was made. Nothing when the pages hold no text of this template's
+// objects (a report of another template).
+std::optional<PreparedReport> LayOutAgain(const ReportTemplate& report, const PreparedReport& shown,
+                                          const PageSetup& page);

@@ -201,7 +201,13 @@ bool TReportPreview::FindNext(bool forward) {
 void TReportPreview::ApplyPageSetup(const PageSetup& page) {
     if (!relayout_)
         return;
-    report_ = relayout_(page);
+    std::optional<PreparedReport> again = relayout_(report_, page);
+    if (!again) {
+        Fail(QStringLiteral("Этот отчёт нельзя разместить на другой странице."));
+        return;
+    }
+    report_ = std::move(*again);
+    page_ = std::min(page_, std::max(0, static_cast<int>(report_.pages.size()) - 1));
     found_.reset();
     Refresh();
 }

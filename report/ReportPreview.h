@@ -27,8 +27,9 @@ class TReportPreview : public QDialog {
     Q_OBJECT
 
 public:
-    // Lays the report out again for another page setup.
-    using Relayout = std::function<PreparedReport(const PageSetup& page)>;
+    // Lays the report shown out again for another page setup; nothing when
+    // it cannot be.
+    using Relayout = std::function<std::optional<PreparedReport>(const PreparedReport& shown, const PageSetup& page)>;
 
     // The facilities outlive the window.
     TReportPreview(PreparedReport report, Relayout relayout, FileDialogs& dialogs, MessageBoxes& boxes,
@@ -46,7 +47,8 @@ public:
     void ZoomToWholePage();
     // Next (or previous) place of the text in the find box; shows its page.
     bool FindNext(bool forward);
-    // Replaces the report with another page setup's layout.
+    // Replaces the report with its layout on another page setup: the report
+    // shown, whether laid out from the table or opened from a file.
     void ApplyPageSetup(const PageSetup& page);
 
     // The tool bar's commands.

@@ -117,6 +117,38 @@ TEST(MeasurementReportTest, RowsMovedInTheGridPrintInTheirNewOrder) {
     EXPECT_EQ(numbers, (QStringList{"1", "3", "2"}));
 }
 
+// What the pages show is enough to lay the report out again: on its own page
+// it comes back as it was, on another as the table would lay out there, and
+// a report of another template is not taken for this one.
+TEST(MeasurementReportTest, ALaidOutReportLaysOutAgainFromItsPages) {
+    auto grid = MeasurementGrid(110);
+    grid->SetCells(1, 5, QStringLiteral("10:20:30 (19 янв 2011) - удалена"));
+    const ReportTemplate& report = MeasurementTemplate();
+    PageSetup landscape = report.page;
+    landscape.landscape = true;
+    std::swap(landscape.widthMm, landscape.heightMm);
+    PageSetup a5 = report.page;
+    a5.widthMm = 148;
+    a5.heightMm = 210;
+    for (const PageSetup& page : {report.page, landscape, a5}) {
+        const PreparedReport expected = PrepareMeasurementReport(*grid, page);
+        const std::optional<PreparedReport> again = LayOutAgain(report, PrepareMeasurementReport(*grid), page);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(PageTexts(*again), PageTexts(expected)) << page.widthMm;
+        ASSERT_EQ(again->pages.size(), expected.pages.size());
+        for (std::size_t p = 0; p < expected.pages.size(); ++p)
+            for (std::size_t t = 0; t < expected.pages[p].texts.size(); ++t)
+                EXPECT_EQ(again->pages[p].texts[t].rect, expected.pages[p].texts[t].rect);
+    }
+
+    TextObject elsewhere;
+    elsewhere.name = QStringLiteral("Elsewhere");
+    elsewhere.text = QStringLiteral("[x]");
+    PreparedReport foreign;
+    foreign.pages.push_back(PreparedPage{{PlacedText{elsewhere, QRectF(0, 0, 10, 10), QStringLiteral("1")}}});
+    EXPECT_FALSE(LayOutAgain(report, foreign, report.page));
+}
+
 TEST(MeasurementReportTest, FindShowsTheRecordOnItsPage) {
     // A full archive, newest first: record 1800 is the 878th line, on page 17.
     const PreparedReport report = PrepareMeasurementReport(*MeasurementGrid(2677));

@@ -1,5 +1,7 @@
 #include "report/ReportPreview.h"
 
+#include "report/PreparedReportFile.h"
+
 #include "archive/StringGrid.h"
 #include "output/MeasurementReport.h"
 #include "support/FakeEnvironment.h"
@@ -29,7 +31,9 @@ protected:
     FakeEnvironment env;
     std::unique_ptr<TStringGrid> grid = MeasurementGrid(2677);
     TReportPreview preview{PrepareMeasurementReport(*grid),
-                           [this](const PageSetup& page) { return PrepareMeasurementReport(*grid, page); },
+                           [](const PreparedReport& shown, const PageSetup& page) {
+                               return LayOutAgain(MeasurementTemplate(), shown, page);
+                           },
                            env.fileDialogs, env.messageBoxes};
 };
 
@@ -116,6 +120,30 @@ TEST_F(ReportPreviewTest, SavesOpensAndExportsThroughTheFileDialogs) {
     EXPECT_TRUE(QFile::exists(pdf));
     Action("ExportText")->trigger();
     EXPECT_TRUE(QFile::exists(text));
+    EXPECT_TRUE(env.messageBoxes.shown.empty());
+}
+
+// Page setup lays out again the report shown, not the table: here a saved
+// report of ten records opened over the 2677 of the table.
+TEST_F(ReportPreviewTest, PageSetupLaysOutAgainTheReportOpenedFromAFile) {
+    const QString saved = env.folder.filePath(QStringLiteral("ten.velrep"));
+    {
+        const auto ten = MeasurementGrid(10);
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(WritePreparedReport(PrepareMeasurementReport(*ten)));
+    }
+    env.fileDialogs.answers = {saved};
+    Action("Open")->trigger();
+    ASSERT_EQ(preview.Report().pages.size(), 1u);
+
+    PageSetup landscape = MeasurementTemplate().page;
+    landscape.landscape = true;
+    std::swap(landscape.widthMm, landscape.heightMm);
+    preview.ApplyPageSetup(landscape);
+    EXPECT_TRUE(preview.Report().page.landscape);
+    const auto ten = MeasurementGrid(10);
+    EXPECT_EQ(PageTexts(preview.Report()), PageTexts(PrepareMeasurementReport(*ten, landscape)));
     EXPECT_TRUE(env.messageBoxes.shown.empty());
 }
 

@@ -693,10 +693,14 @@ void TForm1::AScreenshotExecute() {
 void TForm1::APrintExecute() {
     if (Archive.Count == 0)
         return;
-    // Laid out afresh from the table as it is now; the preview lays it out
-    // again for another page setup.
+    // Laid out afresh from the table as it is now.
+    // Another page setup lays out again what the preview shows, which may
+    // be a report opened from a file.
     TReportPreview preview(
-        PrepareMeasurementReport(Grid()), [this](const PageSetup& page) { return PrepareMeasurementReport(Grid(), page); },
+        PrepareMeasurementReport(Grid()),
+        [](const PreparedReport& shown, const PageSetup& page) {
+            return LayOutAgain(MeasurementTemplate(), shown, page);
+        },
         *environment_.fileDialogs, *environment_.messageBoxes, this);
     // Exports start where the last one went, or beside the archive.
     preview.SetExportFolder(lastExportFolder_.isEmpty() ? archiveCommands_->ArchiveFolder() : lastExportFolder_);

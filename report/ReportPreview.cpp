@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -212,24 +214,38 @@ void TReportPreview::ApplyPageSetup(const PageSetup& page) {
     Refresh();
 }
 
-void TReportPreview::Print() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QSizeF(report_.page.widthMm, report_.page.heightMm), QPageSize::Millimeter));
+void TReportPreview::SetUpPrinter(QPrinter& printer, const PageSetup& page) {
+    // A custom size without an orientation is what print dialogs replace
+    // with their default paper: the paper goes by its portrait size and the
+    // orientation apart.
+    const QSizeF portrait(std::min(page.widthMm, page.heightMm), std::max(page.widthMm, page.heightMm));
+    const QPageSize paper(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
     printer.setFullPage(true);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    printer.setPageLayout(QPageLayout(paper, page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+}
+
+bool TReportPreview::PrintOn(QPrinter& printer) {
     QPainter painter(&printer);
-    if (!painter.isActive()) {
-        Fail(QStringLiteral("Печать невозможна: принтер не готов."));
-        return;
-    }
+    if (!painter.isActive())
+        return false;
     const double unitsToDevice = printer.resolution() / 96.0;
     for (std::size_t i = 0; i < report_.pages.size(); ++i) {
         if (i > 0)
             printer.newPage();
         PaintReportPage(painter, report_.pages[i], unitsToDevice);
     }
+    return true;
+}
+
+void TReportPreview::Print() {
+    QPrinter printer(QPrinter::HighResolution);
+    SetUpPrinter(printer, report_.page);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!PrintOn(printer))
+        Fail(QStringLiteral("Печать невозможна: принтер не готов."));
 }
 
 void TReportPreview::SaveReport() {

@@ -17,6 +17,7 @@ class QLineEdit;
 class QScrollArea;
 class QSpinBox;
 class QToolBar;
+class QPrinter;
 class ReportPageView;
 
 // The preview of a prepared report: one page at a time at a zoom, with a
@@ -53,6 +54,11 @@ public:
 
     // The tool bar's commands.
     void Print();
+    // The printer set to the report's paper: the named paper of that size
+    // (A4, A3, ...) where there is one, in the report's orientation, so that
+    // a print dialog keeps it; then every page printed on it.
+    static void SetUpPrinter(QPrinter& printer, const PageSetup& page);
+    bool PrintOn(QPrinter& printer);
     void SaveReport();
     void OpenReport();
     // Asks for the file and exports into it, the progress shown for a long

@@ -16,6 +16,13 @@
 #include <QSpinBox>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -145,6 +152,55 @@ TEST_F(ReportPreviewTest, PageSetupLaysOutAgainTheReportOpenedFromAFile) {
     const auto ten = MeasurementGrid(10);
     EXPECT_EQ(PageTexts(preview.Report()), PageTexts(PrepareMeasurementReport(*ten, landscape)));
     EXPECT_TRUE(env.messageBoxes.shown.empty());
+}
+
+// Every paper the page setup offers prints as that paper, landscape as
+// landscape: the PDF printer's pages as pdfinfo reads them.
+TEST(ReportPrintTest, EachPaperPrintsAsThatPaperInItsOrientation) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "pdfinfo is not installed";
+    QTemporaryDir folder;
+    FakeEnvironment env;
+    const auto grid = MeasurementGrid(3);
+    const struct {
+        double width, height;
+        const char* name;
+        QPageSize::PageSizeId id;
+    } papers[] = {{210, 297, "A4", QPageSize::A4},
+                  {148, 210, "A5", QPageSize::A5},
+                  {297, 420, "A3", QPageSize::A3},
+                  {215.9, 279.4, "Letter", QPageSize::Letter}};
+    for (const auto& paper : papers) {
+        for (const bool landscape : {false, true}) {
+            SCOPED_TRACE(std::string(paper.name) + (landscape ? " landscape" : " portrait"));
+            PageSetup page = MeasurementTemplate().page;
+            page.landscape = landscape;
+            page.widthMm = landscape ? paper.height : paper.width;
+            page.heightMm = landscape ? paper.width : paper.height;
+            TReportPreview preview{PrepareMeasurementReport(*grid, page), {}, env.fileDialogs, env.messageBoxes};
+
+            QPrinter printer(QPrinter::HighResolution);
+            TReportPreview::SetUpPrinter(printer, preview.Report().page);
+            EXPECT_EQ(printer.pageLayout().pageSize().id(), paper.id) << "a named paper the dialog keeps";
+            EXPECT_EQ(printer.pageLayout().orientation(), landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+
+            const QString pdf = folder.filePath(QStringLiteral("print.pdf"));
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            ASSERT_TRUE(preview.PrintOn(printer));
+            QProcess info;
+            info.start(QStringLiteral("pdfinfo"), {pdf});
+            ASSERT_TRUE(info.waitForFinished(60000));
+            const QString text = QString::fromUtf8(info.readAllStandardOutput());
+            const QRegularExpression size(QStringLiteral(R"(Page size:\s+([0-9.]+) x ([0-9.]+) pts)"));
+            const QRegularExpressionMatch m = size.match(text);
+            ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+            const double mmWidth = m.captured(1).toDouble() / 72 * 25.4;
+            const double mmHeight = m.captured(2).toDouble() / 72 * 25.4;
+            EXPECT_NEAR(mmWidth, page.widthMm, 0.5);
+            EXPECT_NEAR(mmHeight, page.heightMm, 0.5);
+        }
+    }
 }
 
 TEST_F(ReportPreviewTest, AFileThatIsNoReportIsRefusedWithAMessage) {

@@ -22,19 +22,6 @@
 
 namespace {
 
-class CountedRecords final : public RecordSource {
-public:
-    explicit CountedRecords(int count) : count_(count) {}
-    void First() override { at_ = 0; }
-    bool Eof() override { return at_ >= count_; }
-    void Next() override { ++at_; }
-    int RecNo() const override { return at_; }
-
-private:
-    int count_;
-    int at_ = 0;
-};
-
 // The characters a reader sees of a text, in order: its printable code points.
 QString Printable(QStringView text) {
     QString seen;

@@ -109,19 +109,6 @@ std::optional<QString> OnlyVariable(const QString& text) {
     return match.captured(1);
 }
 
-class ReplayedRecords final : public RecordSource {
-public:
-    explicit ReplayedRecords(std::size_t count) : count_(static_cast<int>(count)) {}
-    void First() override { recNo_ = 0; }
-    bool Eof() override { return recNo_ >= count_; }
-    void Next() override { ++recNo_; }
-    int RecNo() const override { return recNo_; }
-
-private:
-    int count_;
-    int recNo_ = 0;
-};
-
 }  // namespace
 
 std::optional<PreparedReport> LayOutAgain(const ReportTemplate& report, const PreparedReport& shown,
@@ -163,7 +150,7 @@ std::optional<PreparedReport> LayOutAgain(const ReportTemplate& report, const Pr
 
     ReportTemplate again = report;
     again.page = page;
-    ReplayedRecords replay(records.size());
+    CountedRecords replay(static_cast<int>(records.size()));
     const VariableValue value = [&](const QString& name) -> std::optional<QString> {
         if (!replay.Eof() && replay.RecNo() < static_cast<int>(records.size())) {
             const auto& record = records[static_cast<std::size_t>(replay.RecNo())];

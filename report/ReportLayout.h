@@ -21,6 +21,20 @@ public:
     virtual int RecNo() const = 0;
 };
 
+// Records 0 to count − 1, for a report whose values come by record number.
+class CountedRecords final : public RecordSource {
+public:
+    explicit CountedRecords(int count) : count_(count) {}
+    void First() override { current_ = 0; }
+    bool Eof() override { return current_ >= count_; }
+    void Next() override { ++current_; }
+    int RecNo() const override { return current_; }
+
+private:
+    int count_;
+    int current_ = 0;
+};
+
 // A variable's text by its name, or nothing when the name is not the
 // caller's; the layout resolves its own names (Page#) first.
 using VariableValue = std::function<std::optional<QString>(const QString& name)>;

@@ -10,20 +10,6 @@
 
 namespace {
 
-// Records 0 to count − 1.
-class CountedRecords final : public RecordSource {
-public:
-    explicit CountedRecords(int count) : count_(count) {}
-    void First() override { current_ = 0; }
-    bool Eof() override { return current_ >= count_; }
-    void Next() override { ++current_; }
-    int RecNo() const override { return current_; }
-
-private:
-    int count_;
-    int current_ = 0;
-};
-
 TextObject Text(const char* name, const char* text, double left = 0, double width = 100, double height = 10) {
     TextObject object;
     object.name = QString::fromLatin1(name);

@@ -541,7 +541,7 @@ QByteArray SpreadsheetContent(const PreparedReport& report, const ReportTable& t
         if (look.frame)
             xml.Attribute("fo:border", FrameLine);
         xml.Attribute("style:vertical-align", look.centred ? "middle" : "top");
-        xml.Attribute("fo:wrap-option", "wrap");
+        xml.Attribute("fo:wrap-option", "no-wrap");
         xml.Attribute("style:text-align-source", "fix");
         xml.End();
         xml.Start("style:paragraph-properties");

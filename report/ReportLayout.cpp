@@ -1,5 +1,7 @@
 #include "report/ReportLayout.h"
 
+#include "report/TextFit.h"
+
 #include <QRegularExpression>
 
 #include <map>
@@ -28,7 +30,9 @@ void PlaceBand(const Band& band, double left, double top, int page, const Variab
             done = found.capturedEnd();
         }
         text += QStringView(object.text).mid(done);
-        into.texts.push_back({object, QRectF(left + object.left, top + object.top, object.width, object.height), text});
+        TextObject style = object;
+        style.fontHeight = FittingFontHeight(object, text, object.width);
+        into.texts.push_back({style, QRectF(left + object.left, top + object.top, object.width, object.height), text});
     }
 }
 

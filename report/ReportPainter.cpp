@@ -36,7 +36,12 @@ void PaintReportPage(QPainter& painter, const PreparedPage& page, double unitsTo
         painter.setFont(font);
         painter.setPen(Qt::black);
         const int alignment = text.style.centred ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignTop);
-        painter.drawText(rect, alignment | Qt::TextWordWrap, text.text);
+        // One line, cut at the place's edges: the layout has set the font
+        // small enough for any text but a hostile one.
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.drawText(rect, alignment | Qt::TextSingleLine, text.text);
+        painter.restore();
     }
     painter.restore();
 }

@@ -5,6 +5,7 @@
 #include <QIODevice>
 
 #include <cmath>
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -149,8 +150,16 @@ QString WriteHtml(const PreparedReport& report, QIODevice& out, const ExportProg
                                   "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"ru\">\n<head>\n"
                                   "<meta charset=\"utf-8\"/>\n<title>%1</title>\n<style>\n")
                        .arg(Title(report));
+    // Printed, the paper and its margins are the page's (LibreOffice's
+    // import takes them from here too); on screen the page shows them as
+    // its padding.
+    const auto mm = [](double value) { return QString::number(std::max(0.0, value), 'f', 1) + QLatin1String("mm"); };
+    head += QStringLiteral("@page { size: %1 %2; margin: %3 %4 %5 %6; }\n")
+                .arg(mm(page.widthMm), mm(page.heightMm), mm(page.topMm), mm(page.rightMm), mm(page.bottomMm),
+                     mm(page.leftMm));
     head += QLatin1String("body { margin: 0; }\n");
-    head += QStringLiteral(".page { box-sizing: border-box; width: %1; padding: %2 %3 %4 %5; }\n")
+    head += QStringLiteral(
+                "@media screen { .page { box-sizing: border-box; width: %1; padding: %2 %3 %4 %5; } }\n")
                 .arg(Px(page.Width()), Px(page.topMm * UnitsPerMm), Px(page.rightMm * UnitsPerMm),
                      Px(page.bottomMm * UnitsPerMm), Px(page.leftMm * UnitsPerMm));
     head += QLatin1String(".break { break-after: page; page-break-after: always; }\n"
@@ -170,7 +179,13 @@ QString WriteHtml(const PreparedReport& report, QIODevice& out, const ExportProg
     QString columns;
     if (!table.edges.empty()) {
         const double indent = table.edges.front() - page.leftMm * UnitsPerMm;
-        tableStyle = QStringLiteral(" style=\"width: %1").arg(Px(table.edges.back() - table.edges.front()));
+        // Writer's import sizes its columns right only with the table's
+        // width as an attribute, and adds cell spacing and padding unless
+        // told not to.
+        const double tableWidth = table.edges.back() - table.edges.front();
+        tableStyle = QStringLiteral(" width=\"%1\" cellpadding=\"0\" cellspacing=\"0\" style=\"width: %2")
+                         .arg(std::lround(tableWidth))
+                         .arg(Px(tableWidth));
         if (Px(indent) != QLatin1String("0px"))
             tableStyle += QStringLiteral("; margin-left: %1").arg(Px(indent));
         tableStyle += QLatin1String("\">\n<colgroup>");
@@ -197,7 +212,14 @@ QString WriteHtml(const PreparedReport& report, QIODevice& out, const ExportProg
                     html += QStringLiteral("<td class=\"c%1\"").arg(classes[LookOf(*cell.style)]);
                     if (cell.span > 1)
                         html += QStringLiteral(" colspan=\"%1\"").arg(cell.span);
-                    html += QLatin1Char('>') + HtmlText(cell.text) + QLatin1String("</td>");
+                    // A paragraph without margins: Writer's import would
+                    // give a bare text its body style's spacing below,
+                    // nearly doubling the row.
+                    html += QLatin1Char('>');
+                    if (!cell.text.isEmpty())
+                        html += QLatin1String("<p style=\"margin-top: 0cm; margin-bottom: 0cm\">") +
+                                HtmlText(cell.text) + QLatin1String("</p>");
+                    html += QLatin1String("</td>");
                     column = cell.column + cell.span;
                 }
                 for (; column < table.Columns(); ++column)

@@ -206,6 +206,11 @@ void PageSetupOf(lxw_worksheet* sheet, const PageSetup& page) {
         worksheet_set_landscape(sheet);
     else
         worksheet_set_portrait(sheet);
+    // One page wide: where the reader lacks the workbook's default font
+    // (Calibri), its stand-in sizes the columns wider than the printable
+    // width, and the last column would print on pages of its own. The
+    // breaks before each page still make the pages.
+    worksheet_fit_to_pages(sheet, 1, 0);
     worksheet_set_margins(sheet, std::max(0.0, page.leftMm) / MmPerInch, std::max(0.0, page.rightMm) / MmPerInch,
                           std::max(0.0, page.topMm) / MmPerInch, std::max(0.0, page.bottomMm) / MmPerInch);
 }

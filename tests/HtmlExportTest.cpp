@@ -254,7 +254,8 @@ TEST(HtmlExportTest, HostileTextsStayTextsAndTheUtf8StaysValid) {
     EXPECT_EQ(texts(document.pages[1].rows[0]), (QStringList{QString(), QString(), "\"quoted\""}));
     EXPECT_EQ(document.pages[0].columns, (QStringList{"100 width: 100px", "50 width: 50px", "50 width: 50px"}));
     // The table starts at the texts' first edge, 10 units into the page.
-    EXPECT_TRUE(html.contains("<table class=\"break\" style=\"width: 200px; margin-left: 10px\">"));
+    EXPECT_TRUE(html.contains(
+        "<table class=\"break\" width=\"200\" cellpadding=\"0\" cellspacing=\"0\" style=\"width: 200px; margin-left: 10px\">"));
 
     const QString framedLook = Rule(document.css, QLatin1Char('.') + document.pages[0].rows[0].cells[0].style);
     EXPECT_TRUE(framedLook.contains(QStringLiteral("border: 1px solid #000")));

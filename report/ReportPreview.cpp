@@ -119,32 +119,47 @@ TReportPreview::TReportPreview(PreparedReport report, Relayout relayout, FileDia
     add("PageWidth", "По ширине", [this] { ZoomToPageWidth(); });
     add("WholePage", "Страница целиком", [this] { ZoomToWholePage(); });
     ToolBar->addSeparator();
-    FindText = new QLineEdit(ToolBar);
-    FindText->setObjectName(QStringLiteral("FindText"));
-    FindText->setPlaceholderText(QStringLiteral("Найти"));
-    FindText->setMaximumWidth(160);
-    ToolBar->addWidget(FindText);
-    MatchCase = new QCheckBox(QStringLiteral("С учётом регистра"), ToolBar);
-    ToolBar->addWidget(MatchCase);
-    add("FindPrevious", "Назад", [this] { FindNext(false); });
-    add("FindNext", "Далее", [this] { FindNext(true); });
-    connect(FindText, &QLineEdit::returnPressed, this, [this] { FindNext(true); });
-    ToolBar->addSeparator();
     add("PageSetup", "Параметры страницы...", [this] { PageSetupDialog(); });
-    ToolBar->addSeparator();
-    add("FirstPage", "Первая", [this] { ShowPage(0); });
-    add("PreviousPage", "Предыдущая", [this] { ShowPage(page_ - 1); });
-    PageNumber = new QSpinBox(ToolBar);
+
+    // Pages and the search on a row of their own, so that neither hides
+    // behind the tool bar's overflow on a common screen.
+    NavigationBar = new QToolBar(this);
+    NavigationBar->setObjectName(QStringLiteral("NavigationBar"));
+    const auto navigate = [this](const char* name, const char* text, auto slot) {
+        QAction* action = NavigationBar->addAction(QString::fromUtf8(text), this, slot);
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    navigate("FirstPage", "Первая", [this] { ShowPage(0); });
+    navigate("PreviousPage", "Предыдущая", [this] { ShowPage(page_ - 1); });
+    NavigationBar->addWidget(new QLabel(QStringLiteral(" Страница "), NavigationBar));
+    PageNumber = new QSpinBox(NavigationBar);
     PageNumber->setObjectName(QStringLiteral("PageNumber"));
-    ToolBar->addWidget(PageNumber);
-    pageCount_ = new QLabel(ToolBar);
-    ToolBar->addWidget(pageCount_);
+    NavigationBar->addWidget(PageNumber);
+    pageCount_ = new QLabel(NavigationBar);
+    pageCount_->setObjectName(QStringLiteral("PageCount"));
+    NavigationBar->addWidget(pageCount_);
     connect(PageNumber, &QSpinBox::valueChanged, this, [this](int number) {
         if (number - 1 != page_)
             ShowPage(number - 1);
     });
-    add("NextPage", "Следующая", [this] { ShowPage(page_ + 1); });
-    add("LastPage", "Последняя", [this] { ShowPage(static_cast<int>(report_.pages.size()) - 1); });
+    navigate("NextPage", "Следующая", [this] { ShowPage(page_ + 1); });
+    navigate("LastPage", "Последняя", [this] { ShowPage(static_cast<int>(report_.pages.size()) - 1); });
+    NavigationBar->addSeparator();
+    FindText = new QLineEdit(NavigationBar);
+    FindText->setObjectName(QStringLiteral("FindText"));
+    FindText->setPlaceholderText(QStringLiteral("Найти"));
+    FindText->setMinimumWidth(FindTextWidth);
+    NavigationBar->addWidget(FindText);
+    MatchCase = new QCheckBox(QStringLiteral("С учётом регистра"), NavigationBar);
+    NavigationBar->addWidget(MatchCase);
+    navigate("FindPrevious", "Назад", [this] { FindNext(false); });
+    navigate("FindNext", "Далее", [this] { FindNext(true); });
+    FindResult = new QLabel(NavigationBar);
+    FindResult->setObjectName(QStringLiteral("FindResult"));
+    NavigationBar->addWidget(FindResult);
+    connect(FindText, &QLineEdit::returnPressed, this, [this] { FindNext(true); });
+    connect(FindText, &QLineEdit::textChanged, FindResult, &QLabel::clear);
 
     scroll_ = new QScrollArea(this);
     scroll_->setAlignment(Qt::AlignHCenter);
@@ -155,6 +170,7 @@ TReportPreview::TReportPreview(PreparedReport report, Relayout relayout, FileDia
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ToolBar);
+    layout->addWidget(NavigationBar);
     layout->addWidget(scroll_);
     Refresh();
 }
@@ -193,6 +209,8 @@ void TReportPreview::ZoomToWholePage() {
 bool TReportPreview::FindNext(bool forward) {
     const std::optional<FoundText> found =
         FindInReport(report_, FindText->text(), MatchCase->isChecked(), found_, forward);
+    // A search that finds nothing says so beside the box.
+    FindResult->setText(found ? QString() : QStringLiteral("Не найдено"));
     if (!found)
         return false;
     found_ = found;

@@ -70,10 +70,14 @@ public:
     const QString& ExportedFolder() const { return exportedFolder_; }
     void PageSetupDialog();
 
-    QToolBar* ToolBar = nullptr;
+    QToolBar* ToolBar = nullptr;        // file, export, zoom, page setup
+    QToolBar* NavigationBar = nullptr;  // pages and the search
     QLineEdit* FindText = nullptr;
+    QLabel* FindResult = nullptr;       // "Не найдено" after a search that found nothing
     QCheckBox* MatchCase = nullptr;
     QSpinBox* PageNumber = nullptr;
+
+    static constexpr int FindTextWidth = 220;
 
 private:
     void Refresh();

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QLabel>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -33,7 +35,7 @@ namespace {
 // The preview of a full archive's report.
 class ReportPreviewTest : public ::testing::Test {
 protected:
-    QAction* Action(const char* name) const { return preview.ToolBar->findChild<QAction*>(QLatin1String(name)); }
+    QAction* Action(const char* name) const { return preview.findChild<QAction*>(QLatin1String(name)); }
 
     FakeEnvironment env;
     std::unique_ptr<TStringGrid> grid = MeasurementGrid(2677);
@@ -52,6 +54,43 @@ TEST_F(ReportPreviewTest, OpensAtTheFirstPageAtFullSize) {
     EXPECT_DOUBLE_EQ(preview.Zoom(), 1.0);
     EXPECT_EQ(preview.PageNumber->value(), 1);
     EXPECT_EQ(preview.PageNumber->maximum(), 51);
+}
+
+// On a 1280-pixel screen every page button shows beside "Страница X из N",
+// none behind the overflow; the search box is wide enough to read, and a
+// search that finds nothing says so.
+TEST_F(ReportPreviewTest, PagesAndTheSearchAreInSightAndTell) {
+    preview.setWindowState(Qt::WindowNoState);
+    preview.resize(1280, 800);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    for (const char* name : {"FirstPage", "PreviousPage", "NextPage", "LastPage", "FindPrevious", "FindNext",
+                             "Print", "PageSetup"}) {
+        QAction* action = Action(name);
+        ASSERT_NE(action, nullptr) << name;
+        auto* bar = qobject_cast<QToolBar*>(action->parent());
+        ASSERT_NE(bar, nullptr) << name;
+        QWidget* button = bar->widgetForAction(action);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->isVisible()) << name << " hides in the overflow";
+        EXPECT_LE(button->mapTo(&preview, QPoint(button->width(), 0)).x(), 1280) << name;
+    }
+    EXPECT_GE(preview.FindText->width(), 200);
+    Action("NextPage")->trigger();
+    const QLabel* count = preview.findChild<QLabel*>(QStringLiteral("PageCount"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text().trimmed(), QStringLiteral("из 51"));
+    EXPECT_EQ(preview.PageNumber->value(), 2);
+
+    preview.FindText->setText(QStringLiteral("нет такого текста"));
+    Action("FindNext")->trigger();
+    EXPECT_EQ(preview.FindResult->text(), QStringLiteral("Не найдено"));
+    EXPECT_EQ(preview.PageIndex(), 1) << "the page stays";
+    preview.FindText->setText(QStringLiteral("1800"));
+    EXPECT_EQ(preview.FindResult->text(), QString()) << "a new text clears it";
+    Action("FindNext")->trigger();
+    EXPECT_EQ(preview.FindResult->text(), QString());
+    EXPECT_EQ(preview.PageIndex(), 16);
 }
 
 TEST_F(ReportPreviewTest, GoesFromPageToPage) {

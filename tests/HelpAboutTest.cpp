@@ -3,6 +3,8 @@
 #include "app/ApplicationTitle.h"
 #include "app/BuildDate.h"
 #include "support/FakeEnvironment.h"
+#include "support/Records.h"
+#include "archive/Archive.h"
 #include "ui/TForm1.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +139,54 @@ TEST_F(HelpAboutTest, TheLinksOpenMailAndTheWebPageThroughTheDesktop) {
     EXPECT_EQ(env.desktop.urls, (std::vector<QUrl>{QUrl(QStringLiteral("mailto:info@example.com")),
                                                    QUrl(QStringLiteral("mailto:support@example.com")),
                                                    QUrl(TAboutBox::MakerSite), QUrl(TAboutBox::MakerSite)}));
+}
+
+// F1 opens the manual from every window of the program, the modal ones too.
+TEST_F(HelpAboutTest, F1InEveryWindowOpensTheManual) {
+    for (int i = 0; i < 3; ++i)
+        Archive.Records[i] = MakeRecord(static_cast<std::uint16_t>(i + 1), 10, 20, 30, 1, 2, 24, 2345.5f, 1, 20.0f);
+    Archive.Count = 3;
+    form->ShowArchive();
+    struct Window {
+        const char* name;
+        QAction* command;
+    };
+    const Window windows[] = {{"the port dialog", form->ATune}, {"the report preview", form->APrint}};
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        env.desktop.urls.clear();
+        bool pressed = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            QApplication::setActiveWindow(modal);
+            QWidget* target = modal->focusWidget() ? modal->focusWidget() : modal;
+            QTest::keyClick(target, Qt::Key_F1);
+            pressed = true;
+            modal->close();
+        });
+        w.command->trigger();
+        EXPECT_TRUE(pressed);
+        ASSERT_EQ(env.desktop.urls.size(), 1u);
+        EXPECT_EQ(env.desktop.urls[0], Manual());
+    }
+    Archive.Count = 0;
+}
+
+// A manual that cannot be opened is told, with its path.
+TEST_F(HelpAboutTest, AManualThatCannotBeOpenedIsToldWithItsPath) {
+    const QString manual = env.folder.filePath(QStringLiteral("Help/index.html"));
+    env.desktop.opens = false;
+    form->AHelp->trigger();
+    ASSERT_EQ(env.messageBoxes.shown.size(), 1u) << "no program shows HTML";
+    EXPECT_TRUE(env.messageBoxes.shown[0].text.contains(manual)) << env.messageBoxes.shown[0].text.toStdString();
+
+    env.desktop.opens = true;
+    ASSERT_TRUE(QFile::remove(manual));
+    form->AHelp->trigger();
+    ASSERT_EQ(env.messageBoxes.shown.size(), 2u) << "no manual";
+    EXPECT_TRUE(env.messageBoxes.shown[1].text.contains(manual)) << env.messageBoxes.shown[1].text.toStdString();
+    EXPECT_EQ(env.desktop.urls.size(), 1u) << "a missing manual is not handed to the browser";
 }
 
 TEST_F(HelpAboutTest, HelpF1AndTheCompiledHelpOpenTheManual) {

@@ -49,7 +49,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QShortcut>
 #include <QUrl>
 #include <QKeyEvent>
 #include <QLayout>
@@ -118,6 +117,7 @@ TForm1::TForm1(const Environment& environment, QWidget* parent)
     CreateActions();
     CreateControls();
     CreateMenus();
+    InstallHelpKey();
     usbPosted_ = new PostedCalls(this);
     BMThreadUSB = new TBMThread(this);
     BMThreadUSB->SetPriority(tpIdle);
@@ -126,6 +126,38 @@ TForm1::TForm1(const Environment& environment, QWidget* parent)
     };
     CreateComm1();
     FormCreate();
+}
+
+namespace {
+
+// F1 in any window of the program (the main window, the port dialog, the
+// About box, the screen window, the report preview and their message boxes)
+// opens the manual, as the Помощь command does: seen for the whole
+// application, before the focused control or a modal window's own handling
+// could swallow it.
+class HelpKeyFilter final : public QObject {
+public:
+    HelpKeyFilter(std::function<void()> help, QObject* parent) : QObject(parent), help_(std::move(help)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
+            return false;
+        TApplication::RunGuarded(help_);
+        return true;
+    }
+
+private:
+    std::function<void()> help_;
+};
+
+}  // namespace
+
+void TForm1::InstallHelpKey() {
+    QCoreApplication::instance()->installEventFilter(new HelpKeyFilter([this] { AHelpExecute(); }, this));
 }
 
 void TForm1::CreateComm1() {
@@ -464,17 +496,6 @@ void TForm1::FormClose() {
     AExitExecute();
 }
 
-void TForm1::keyPressEvent(QKeyEvent* event) {
-    // F1 anywhere in the window opens the help, as the Помощь command does.
-    // A key event rather than a shortcut: the window's own keys reach it
-    // from whichever control has the focus, and nothing is registered.
-    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        TApplication::RunGuarded([&] { AHelpExecute(); });
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
-}
-
 void TForm1::closeEvent(QCloseEvent* event) {
     // Inside a hand-over of the worker the exit waits for its end, as Exit
     // does; the window stays open meanwhile, so that Qt does not quit
@@ -714,12 +735,20 @@ void TForm1::APrintExecute() {
 // ---- Help and About ----
 
 void TForm1::AHelpExecute() {
-    // Where the manual should be, even when it is missing: the browser then
-    // says so itself.
-    QString manual = ManualFile(ProgramDir);
-    if (manual.isEmpty())
-        manual = ProgramDir + QStringLiteral("/Help/index.html");
-    environment_.desktop->OpenUrl(QUrl::fromLocalFile(manual));
+    // A manual that is missing, or that no program on this desktop would
+    // show, is told with the place it was looked for: nothing else would.
+    const QString manual = ManualFile(ProgramDir);
+    if (manual.isEmpty()) {
+        environment_.messageBoxes->Show(
+            QStringLiteral("Справка не найдена: нет файла %1.").arg(ProgramDir + QStringLiteral("/Help/index.html")),
+            ApplicationTitle(), MessageBox::MB_OK | MessageBox::MB_ICONWARNING);
+        return;
+    }
+    if (!environment_.desktop->OpenUrl(QUrl::fromLocalFile(manual)))
+        environment_.messageBoxes->Show(
+            QStringLiteral("Не удаётся открыть справку %1: не найдена программа для просмотра страниц HTML.")
+                .arg(manual),
+            ApplicationTitle(), MessageBox::MB_OK | MessageBox::MB_ICONWARNING);
 }
 
 void TForm1::AChmHelpExecute() {
@@ -762,8 +791,5 @@ void TForm1::AAboutExecute() {
         if (const std::optional<QString> copyright = block->Query(table + QStringLiteral("LegalCopyright")))
             box.txtCopyright->setText(*copyright);
     }
-    // F1 in the box opens the same help as in the window.
-    auto* help = new QShortcut(QKeySequence::HelpContents, &box);
-    connect(help, &QShortcut::activated, this, &TForm1::AHelpExecute);
     box.exec();
 }

@@ -136,7 +136,6 @@ public:
     void RunWhenWorkerFree(std::function<void()> call);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -145,6 +144,7 @@ private:
     void CreateControls();
     void CreateActions();
     void CreateMenus();
+    void InstallHelpKey();
     void FormCreate();
     void FormClose();
     // The serial port as the form holds it, with its opening and read-out.

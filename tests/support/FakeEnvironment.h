@@ -102,7 +102,7 @@ class RecordingDesktop final : public Desktop {
 public:
     bool OpenUrl(const QUrl& url) override {
         urls.push_back(url);
-        return true;
+        return opens;
     }
     QString FindProgram(const QString& name) override { return installed.value(name); }
     bool StartProgram(const QString& program, const QStringList& arguments) override {
@@ -110,6 +110,7 @@ public:
         return true;
     }
     std::vector<QUrl> urls;
+    bool opens = true;  // false: no program would open an address
     std::vector<QStringList> started;
     QMap<QString, QString> installed;  // name -> path
 };

@@ -17,6 +17,7 @@
 #include "platform/VersionRecord.h"
 #include "platform/widgets/Clipboard.h"
 #include "platform/widgets/Desktop.h"
+#include "platform/widgets/FrameExtents.h"
 #include "platform/widgets/MessageBox.h"
 #include "protocol/SerialReadout.h"
 #include "report/ReportPreview.h"
@@ -105,6 +106,12 @@ TForm1::TForm1(const Environment& environment, QWidget* parent)
     : QMainWindow(parent), environment_(environment) {
     RegisterIcons();
     setObjectName(QStringLiteral("Form1"));
+    frameWatch_.setInterval(FrameLook);
+    connect(&frameWatch_, &QTimer::timeout, this, [this] {
+        if (++frameLooks_ > FrameLooks)
+            frameWatch_.stop();
+        ApplyBoundsOnceFramed();
+    });
     // The window system's frame is known once the window exists, and every
     // size of this window counts the frame in.
     winId();
@@ -458,14 +465,30 @@ void TForm1::RunWhenWorkerFree(std::function<void()> call) {
 }
 
 QMargins TForm1::FrameMargins() const {
+    // The window manager's word first; Qt's frame where the window system
+    // tells none, as long as it holds the window (before the window is
+    // framed it may not); otherwise no frame yet.
+    if (const std::optional<QMargins> extents = WindowFrameExtents(*this))
+        return *extents;
     const QRect frame = frameGeometry();
     const QRect inside = geometry();
+    if (frame == inside || !frame.contains(inside))
+        return {};
     return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
             frame.bottom() - inside.bottom()};
 }
 
+bool TForm1::FrameKnown() const {
+    return !FrameMargins().isNull();
+}
+
+int TForm1::OuterWidth() const {
+    const QMargins frame = FrameMargins();
+    return width() + frame.left() + frame.right();
+}
+
 WindowBounds TForm1::FrameBounds() const {
-    const QRect frame = frameGeometry();
+    const QRect frame = geometry().marginsAdded(FrameMargins());
     return {frame.x(), frame.y(), frame.width(), frame.height()};
 }
 
@@ -476,9 +499,19 @@ WindowBounds TForm1::NormalFrameBounds() const {
 }
 
 void TForm1::SetFrameBounds(const WindowBounds& bounds) {
-    const QMargins frame = FrameMargins();
+    if (FrameKnown()) {
+        // The inside, placed by the frame this program knows: Qt's own idea
+        // of the frame may be wrong (see WindowFrameExtents).
+        setGeometry(QRect(bounds.left, bounds.top, bounds.width, bounds.height) - FrameMargins());
+        return;
+    }
     move(bounds.left, bounds.top);
-    resize(bounds.width - frame.left() - frame.right(), bounds.height - frame.top() - frame.bottom());
+    resize(bounds.width, bounds.height);
+    // On a desktop whose window manager frames the window only once it is
+    // shown, the frame's size is not known yet: the bounds are given again
+    // when it is, or the stored outer size would become the inside, and the
+    // window would grow and creep at every start.
+    pendingBounds_ = bounds;
 }
 
 void TForm1::ApplyMinimumSize() {
@@ -486,10 +519,37 @@ void TForm1::ApplyMinimumSize() {
     setMinimumSize(MinFormWidth - frame.left() - frame.right(), MinFormHeight - frame.top() - frame.bottom());
 }
 
-void TForm1::showEvent(QShowEvent* event) {
-    // A window manager may have put its own frame around the window by now.
+void TForm1::ApplyBoundsOnceFramed() {
+    if (!FrameKnown())
+        return;
     ApplyMinimumSize();
+    // The window manager may still place the window after the frame is
+    // known (its own placement policy): the bounds are given again until
+    // the window has stood where they say for a few looks.
+    if (pendingBounds_ && !isMaximized() && !isFullScreen() && FrameBounds() != *pendingBounds_ &&
+        boundsGiven_ < MaxBoundsGiven) {
+        ++boundsGiven_;
+        framedLooks_ = 0;
+        const WindowBounds bounds = *pendingBounds_;
+        SetFrameBounds(bounds);
+        pendingBounds_ = bounds;
+    } else if (++framedLooks_ >= SettledLooks) {
+        pendingBounds_.reset();
+        frameWatch_.stop();
+    }
+    FormResize();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    // A window manager puts its frame around the window in its own time;
+    // looked for until it is there (a desktop without one gives none, and
+    // the window keeps the bounds it was given).
+    ApplyMinimumSize();
+    frameLooks_ = 0;
+    framedLooks_ = 0;
+    boundsGiven_ = 0;
+    frameWatch_.start();
 }
 
 void TForm1::FormClose() {
@@ -522,7 +582,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::FormResize() {
     const QSize screen = ScreenSize();
-    const QRect frame = frameGeometry();
+    const QRect frame = geometry().marginsAdded(FrameMargins());
     if (frame.width() > screen.width())
         resize(width() - (frame.width() - screen.width()), height());
     if (frame.height() > screen.height())
@@ -530,7 +590,7 @@ void TForm1::FormResize() {
 
     if (!isVisible())
         layout()->activate();  // the client area's size before the first show
-    const FormLayout l = ComputeFormLayout({frameGeometry().width(), client_->width(), client_->height()});
+    const FormLayout l = ComputeFormLayout({OuterWidth(), client_->width(), client_->height()});
 
     for (int i = 0; i < TStatusBar::PanelCount; ++i)
         StatusBar1->SetPanelWidth(i, l.statusPanelWidths[i]);

@@ -6,9 +6,11 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ArchiveCommands;
@@ -168,12 +170,27 @@ private:
     QMargins FrameMargins() const;
     // The minimum size, 454 x 307, is the outer one as well.
     void ApplyMinimumSize();
+    // Whether the window system has told the frame around the window.
+    bool FrameKnown() const;
+    // W of the layout: the inside's width and the frame's, as far as known.
+    int OuterWidth() const;
+    // Once framed: the minimum size and the bounds start-up gave, again.
+    void ApplyBoundsOnceFramed();
     int ShowMessage(const QString& text, const QString& caption, unsigned type);
     bool PutOnClipboard(const QString& text);
 
     Environment environment_;
     std::unique_ptr<ArchiveCommands> archiveCommands_;
     QString lastExportFolder_;  // of this run's last report export
+    std::optional<WindowBounds> pendingBounds_;  // to give again once the frame is known
+    QTimer frameWatch_;
+    int frameLooks_ = 0;
+    int framedLooks_ = 0;  // looks since the bounds were last given, framed
+    int boundsGiven_ = 0;  // since shown
+    static constexpr int FrameLook = 20;      // ms between looks for the frame
+    static constexpr int FrameLooks = 250;    // then the watch ends, framed or not
+    static constexpr int SettledLooks = 10;   // framed and where the bounds say
+    static constexpr int MaxBoundsGiven = 5;  // a window manager that insists wins
     std::unique_ptr<ComPortOpening> comPorts_;
     std::unique_ptr<SerialReadout> serialReadout_;
     QWidget* client_ = nullptr;

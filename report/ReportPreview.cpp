@@ -325,9 +325,19 @@ void TReportPreview::Export(const ExportFormat& format) {
     exportFolder_ = exportedFolder_ = QFileInfo(dialog.FileName).absolutePath();
 }
 
+namespace {
+
+// What a title bar keeps for its icon and its buttons beside the title.
+constexpr int TitleBarButtonsRoom = 140;
+
+}  // namespace
+
 void TReportPreview::PageSetupDialog() {
     QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("PageSetup"));
     dialog.setWindowTitle(QStringLiteral("Параметры страницы"));
+    // Wide enough for its title beside the title bar's buttons.
+    dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + TitleBarButtonsRoom);
     auto* form = new QFormLayout(&dialog);
     auto* paper = new QComboBox(&dialog);
     struct Paper {

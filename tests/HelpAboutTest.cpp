@@ -70,7 +70,7 @@ TEST_F(HelpAboutTest, TheAboutBoxShowsTitleVersionAndMakerAtTheirPlaces) {
             QRect where;  // width or height 0: sized to its text
         } places[] = {
             {box.Panel1, {8, 8, 289, 201}},      {box.Image1, {8, 16, 74, 45}},     {box.ProductName, {88, 16, 0, 0}},
-            {box.Version, {88, 40, 0, 0}},       {box.txtCopyright, {8, 72, 178, 17}}, {box.LabelFax, {8, 96, 0, 0}},
+            {box.Version, {88, 40, 0, 0}},       {box.txtCopyright, {8, 72, 0, 0}}, {box.LabelFax, {8, 96, 0, 0}},
             {box.Comments, {72, 96, 96, 39}},    {box.LabelMulti, {168, 96, 0, 0}}, {box.LabelSite, {40, 144, 0, 0}},
             {box.LabelWWW, {162, 144, 0, 0}},    {box.LabelInfo, {40, 160, 0, 0}},  {box.LabelEMail, {162, 160, 0, 0}},
             {box.LabelTech, {40, 176, 0, 0}},    {box.Label1, {162, 176, 0, 0}},    {box.OKButton, {120, 228, 82, 25}},
@@ -90,6 +90,30 @@ TEST_F(HelpAboutTest, TheAboutBoxShowsTitleVersionAndMakerAtTheirPlaces) {
         EXPECT_TRUE(box.LabelWWW->text().contains(QStringLiteral("example.com"))) << "a maker clearly made up";
     }));
     EXPECT_TRUE(form->findChildren<TAboutBox*>().empty()) << "gone once closed";
+}
+
+// Under a desktop font larger than the box was laid out for, every text
+// still shows whole at its place: inside the panel, clear of the text
+// beside it.
+TEST_F(HelpAboutTest, EveryTextOfTheAboutBoxShowsWhole) {
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPointSizeF(10.5);
+    QApplication::setFont(larger);
+    ASSERT_TRUE(About([&](TAboutBox& box) {
+        const QRect inside = box.Panel1->contentsRect();
+        for (QLabel* label : {box.ProductName, box.Version, box.txtCopyright, box.LabelFax, box.LabelMulti,
+                              box.LabelSite, box.LabelWWW, box.LabelInfo, box.LabelEMail, box.LabelTech, box.Label1}) {
+            SCOPED_TRACE(label->objectName().toStdString());
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+            EXPECT_LE(label->geometry().right(), inside.right());
+        }
+        EXPECT_LT(box.LabelFax->geometry().right(), box.Comments->x()) << "тел./факс. clear of the numbers";
+        EXPECT_LT(box.LabelSite->geometry().right(), box.LabelWWW->x());
+        EXPECT_LT(box.LabelTech->geometry().right(), box.Label1->x());
+        EXPECT_TRUE(box.Version->text().endsWith(QStringLiteral(" г.")));
+    }));
+    QApplication::setFont(before);
 }
 
 TEST_F(HelpAboutTest, EachVersionEntryIsReadOnItsOwn) {

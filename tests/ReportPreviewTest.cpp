@@ -25,6 +25,8 @@
 #include <QPageSize>
 #include <QLabel>
 #include <QTest>
+#include <QApplication>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -91,6 +93,21 @@ TEST_F(ReportPreviewTest, PagesAndTheSearchAreInSightAndTell) {
     Action("FindNext")->trigger();
     EXPECT_EQ(preview.FindResult->text(), QString());
     EXPECT_EQ(preview.PageIndex(), 16);
+}
+
+TEST_F(ReportPreviewTest, ThePageSetupIsWideEnoughForItsTitle) {
+    int width = 0;
+    int title = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("PageSetup"));
+        width = dialog->width();
+        title = dialog->fontMetrics().horizontalAdvance(dialog->windowTitle());
+        dialog->close();
+    });
+    Action("PageSetup")->trigger();
+    EXPECT_GE(width, title + 100) << "the title beside the title bar's buttons";
 }
 
 TEST_F(ReportPreviewTest, GoesFromPageToPage) {

@@ -138,6 +138,10 @@ TEST_F(TfrmConfigTest, EachChoiceIsStoredTestedAndTold) {
         Choose(*dialog, QString::fromLatin1(c.item));
         EXPECT_EQ(dialog->LabelCOMPortHelp->text(), QString::fromUtf8(c.label));
         EXPECT_EQ(dialog->LabelCOMPortHelp->x(), c.left);
+        // Whole inside the group box, whatever the desktop's font.
+        const QLabel& label = *dialog->LabelCOMPortHelp;
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(label.text()), label.width());
+        EXPECT_LE(label.geometry().right(), dialog->GroupBoxCOM->contentsRect().right());
         EXPECT_EQ(StoredPort(), QString::fromLatin1(c.stored));
         EXPECT_EQ(form->Comm1->Enabled(), c.open);
         EXPECT_TRUE(dialog->ComboBoxCOMPortNum->isEnabled());

@@ -1,4 +1,5 @@
 #include "ui/TfrmScreenshot.h"
+#include "ui/TextRoom.h"
 
 #include "app/AppPaths.h"
 #include "app/Settings.h"
@@ -112,6 +113,18 @@ TEST_F(TfrmScreenshotTest, TakesNineThousandSixHundredBytesAndKeepsWhatAShortAns
     EXPECT_EQ(picture.pixelColor(162, 4), Ink) << "byte 100 on kept its ink";
     EXPECT_EQ(picture.pixelColor(2, 5), Ink);
     EXPECT_EQ(meter.Taken("screen"), 2);
+}
+
+// The colour buttons keep their 75-pixel place and show their captions whole.
+TEST_F(TfrmScreenshotTest, TheButtonsShowTheirCaptionsWhole) {
+    Start();
+    TfrmScreenshot* window = Open();
+    ASSERT_NE(window, nullptr);
+    for (QPushButton* button : {window->BtnPenColor, window->BtnBackgroundColor}) {
+        EXPECT_EQ(button->width(), 75);
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), CaptionRoom(*button))
+            << button->text().toStdString();
+    }
 }
 
 TEST_F(TfrmScreenshotTest, TakesItsColoursAndPlaceFromTheSettings) {

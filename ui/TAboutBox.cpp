@@ -2,6 +2,7 @@
 
 #include "app/ApplicationTitle.h"
 #include "platform/widgets/Desktop.h"
+#include "ui/TextRoom.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -92,6 +93,27 @@ TAboutBox::TAboutBox(Desktop& desktop, QWidget* parent) : QDialog(parent), deskt
     if (parent)
         move(parent->geometry().center() - rect().center());
     FormCreate();
+}
+
+void TAboutBox::FitTexts() {
+    // Each text in the room its place leaves, up to the next text on its
+    // line or the panel's inner edge.
+    const int edge = Panel1->contentsRect().right() - 2;
+    const struct {
+        QLabel* label;
+        int right;
+    } rooms[] = {
+        {ProductName, edge},  {Version, edge},    {txtCopyright, edge}, {LabelFax, Comments->x() - 4},
+        {LabelMulti, edge},   {LabelSite, LabelWWW->x() - 4}, {LabelInfo, LabelEMail->x() - 4},
+        {LabelTech, Label1->x() - 4}, {LabelWWW, edge}, {LabelEMail, edge}, {Label1, edge},
+    };
+    for (const auto& room : rooms)
+        FitLabel(*room.label, room.right - room.label->x());
+}
+
+void TAboutBox::showEvent(QShowEvent* event) {
+    FitTexts();
+    QDialog::showEvent(event);
 }
 
 void TAboutBox::FormCreate() {

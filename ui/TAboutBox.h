@@ -26,6 +26,9 @@ public:
     // Starts a message to the clicked label's own address.
     void LabelEMailClick(QLabel* label);
     void LabelWWWClick();
+    // Every text whole in its place: the font made smaller where it would
+    // not fit (run as the box is shown, once its texts are set).
+    void FitTexts();
 
     QFrame* Panel1 = nullptr;
     QLabel* Image1 = nullptr;
@@ -45,6 +48,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     Desktop& desktop_;

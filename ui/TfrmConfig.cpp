@@ -5,6 +5,7 @@
 #include "transport/ComPortOpening.h"
 #include "transport/LibUsbWin32.h"
 #include "ui/TApplication.h"
+#include "ui/TextRoom.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -117,6 +118,8 @@ void TfrmConfig::ReleaseLinks() {
 
 void TfrmConfig::SetLabel(const QString& text, int left) {
     LabelCOMPortHelp->setText(text);
+    // Whole, up to the group box's inner edge ("COM7-не подключен").
+    FitFontToRoom(*LabelCOMPortHelp, text, GroupBoxCOM->contentsRect().right() - left);
     LabelCOMPortHelp->adjustSize();
     LabelCOMPortHelp->move(left, LabelTop);
 }

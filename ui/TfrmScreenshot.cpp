@@ -1,5 +1,7 @@
 #include "ui/TfrmScreenshot.h"
 
+#include "ui/TextRoom.h"
+
 #include "app/AppPaths.h"
 #include "app/ScreenshotPlacement.h"
 #include "app/Settings.h"
@@ -39,6 +41,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
     auto* button = new QPushButton(QString::fromUtf8(caption), parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(left, 272, 75, 25);
+    FitButton(*button);
     return button;
 }
 

@@ -13,14 +13,34 @@ deb=$(ls "$work"/out/vel_*_amd64.deb)
 
 listing=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/vel ./usr/lib/udev/rules.d/70-vel-meter.rules ./usr/share/applications/vel.desktop \
-            ./usr/share/icons/hicolor/scalable/apps/vel.svg ./usr/share/vel/Help/index.html; do
+            ./usr/share/icons/hicolor/scalable/apps/vel.svg ./usr/share/vel/Help/index.html \
+            ./usr/share/doc/vel/copyright ./usr/share/doc/vel/changelog.gz ./usr/share/man/man1/vel.1.gz; do
     grep -q " $file\$" <<<"$listing" || { echo "missing from the package: $file"; echo "$listing"; exit 1; }
 done
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for dependency in libqt6widgets6 libqt6svg6 libusb-0.1-4 libxlsxwriter4 libzip4 fonts-liberation2; do
+# The linked libraries (libc6 and libstdc++6 among them) as dpkg-shlibdeps
+# finds them, and what the program loads or reads at run time.
+for dependency in libc6 libstdc++6 libqt6widgets6 libqt6svg6 libusb-0.1-4 libxlsxwriter4 libzip4 fonts-liberation2 \
+                  qt6-translations-l10n; do
     grep -q "$dependency" <<<"$depends" || { echo "not among the dependencies: $dependency ($depends)"; exit 1; }
 done
+
+# lintian finds no error; its warnings are printed for whoever reads the log.
+if command -v lintian >/dev/null; then
+    lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
+    grep -v 'running with root privileges' "$work/lintian.log" || true
+    if grep -q '^E: ' "$work/lintian.log"; then
+        echo "lintian finds errors in the package"
+        exit 1
+    fi
+else
+    echo "lintian is not installed"; exit 1
+fi
+
+# README shows the rule the package installs.
+rule=$(grep -v '^#' "$(dirname "$0")/../packaging/70-vel-meter.rules")
+grep -qF -- "$rule" "$(dirname "$0")/../README.md" || { echo "README shows another udev rule than the package's"; exit 1; }
 
 # Into an empty root: dpkg's database and nothing else.
 root="$work/root"
@@ -30,6 +50,7 @@ dpkg --root="$root" --force-depends --force-script-chrootless -i "$deb" >"$work/
 grep -q 'ATTRS{idVendor}=="03eb", ATTRS{idProduct}=="0130", TAG+="uaccess", ENV{ID_MM_DEVICE_IGNORE}="1"' \
     "$root/usr/lib/udev/rules.d/70-vel-meter.rules" || { echo "the udev rule does not name the meter"; exit 1; }
 grep -q '^Exec=vel$' "$root/usr/share/applications/vel.desktop" || { echo "the desktop entry does not start vel"; exit 1; }
+zcat "$root/usr/share/man/man1/vel.1.gz" | grep -q -- 'export' || { echo "the man page does not tell the command line"; exit 1; }
 
 # The installed program runs from there.
 env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/vel" --help | grep -q -- '--export OUT ARCHIVE.Vel' \

@@ -162,7 +162,7 @@ QString WriteHtml(const PreparedReport& report, QIODevice& out, const ExportProg
                 "@media screen { .page { box-sizing: border-box; width: %1; padding: %2 %3 %4 %5; } }\n")
                 .arg(Px(page.Width()), Px(page.topMm * UnitsPerMm), Px(page.rightMm * UnitsPerMm),
                      Px(page.bottomMm * UnitsPerMm), Px(page.leftMm * UnitsPerMm));
-    head += QLatin1String(".break { break-after: page; page-break-after: always; }\n"
+    head += QLatin1String(".next { break-before: page; page-break-before: always; }\n"
                           "table { border-collapse: collapse; table-layout: fixed; }\n"
                           "td { padding: 0; overflow: hidden; text-align: left; vertical-align: top; }\n");
     head += rules;
@@ -173,25 +173,27 @@ QString WriteHtml(const PreparedReport& report, QIODevice& out, const ExportProg
     // The same colgroup on every page, so every page lines up alike; the
     // table starts at its first edge, which need not be the margin. Writer's
     // HTML import takes column widths only from width attributes, and a page
-    // break only from the table, so both say it as well; for a browser the
-    // table's break is the page's, one break.
-    QString tableStyle;
+    // break only from the table, and only a break before it: a break after a
+    // table it would carry into the next one, after that table's first row.
+    // So each page's table after the first starts a new page, and nothing
+    // else does; for a browser too, one break.
+    QString tableStyle;  // after the break, for a table that starts a page
+    QString tableWidth;  // the width attribute
     QString columns;
     if (!table.edges.empty()) {
         const double indent = table.edges.front() - page.leftMm * UnitsPerMm;
         // Writer's import sizes its columns right only with the table's
         // width as an attribute, and adds cell spacing and padding unless
         // told not to.
-        const double tableWidth = table.edges.back() - table.edges.front();
-        tableStyle = QStringLiteral(" width=\"%1\" cellpadding=\"0\" cellspacing=\"0\" style=\"width: %2")
-                         .arg(std::lround(tableWidth))
-                         .arg(Px(tableWidth));
+        const double width = table.edges.back() - table.edges.front();
+        tableWidth = QStringLiteral(" width=\"%1\" cellpadding=\"0\" cellspacing=\"0\"").arg(std::lround(width));
+        tableStyle = QStringLiteral("width: %1").arg(Px(width));
         if (Px(indent) != QLatin1String("0px"))
             tableStyle += QStringLiteral("; margin-left: %1").arg(Px(indent));
-        tableStyle += QLatin1String("\">\n<colgroup>");
+        columns = QStringLiteral("<colgroup>");
         for (int column = 0; column < table.Columns(); ++column) {
-            const double width = table.ColumnWidth(column);
-            columns += QStringLiteral("<col width=\"%1\" style=\"width: %2\"/>").arg(std::lround(width)).arg(Px(width));
+            const double w = table.ColumnWidth(column);
+            columns += QStringLiteral("<col width=\"%1\" style=\"width: %2\"/>").arg(std::lround(w)).arg(Px(w));
         }
         columns += QLatin1String("</colgroup>\n");
     }
@@ -199,10 +201,14 @@ QString WriteHtml(const PreparedReport& report, QIODevice& out, const ExportProg
     const int pages = static_cast<int>(report.pages.size());
     auto row = table.rows.begin();
     for (int p = 0; p < pages; ++p) {
-        const bool last = p + 1 == pages;
-        QString html = last ? QStringLiteral("<div class=\"page\">\n") : QStringLiteral("<div class=\"page break\">\n");
+        const bool next = p > 0;
+        QString html = next && tableStyle.isEmpty() ? QStringLiteral("<div class=\"page next\">\n")
+                                                    : QStringLiteral("<div class=\"page\">\n");
         if (!tableStyle.isEmpty()) {
-            html += (last ? QLatin1String("<table") : QLatin1String("<table class=\"break\"")) + tableStyle + columns;
+            html += (next ? QLatin1String("<table class=\"next\"") : QLatin1String("<table")) + tableWidth +
+                    QStringLiteral(" style=\"%1%2\">\n")
+                        .arg(next ? QLatin1String("page-break-before: always; ") : QLatin1String(), tableStyle) +
+                    columns;
             for (; row != table.rows.end() && row->page == p; ++row) {
                 html += QStringLiteral("<tr style=\"height: %1\">").arg(Px(row->height));
                 int column = 0;
@@ -215,10 +221,13 @@ QString WriteHtml(const PreparedReport& report, QIODevice& out, const ExportProg
                     // A paragraph without margins: Writer's import would
                     // give a bare text its body style's spacing below,
                     // nearly doubling the row.
+                    // An empty cell holds a small blank: an empty one Writer
+                    // would fill with a paragraph of its default size.
                     html += QLatin1Char('>');
-                    if (!cell.text.isEmpty())
-                        html += QLatin1String("<p style=\"margin-top: 0cm; margin-bottom: 0cm\">") +
-                                HtmlText(cell.text) + QLatin1String("</p>");
+                    html += cell.text.isEmpty()
+                                ? QLatin1String("<p style=\"margin-top: 0cm; margin-bottom: 0cm; font-size: 6pt\">&#160;</p>")
+                                : QLatin1String("<p style=\"margin-top: 0cm; margin-bottom: 0cm\">") + HtmlText(cell.text) +
+                                      QLatin1String("</p>");
                     html += QLatin1String("</td>");
                     column = cell.column + cell.span;
                 }

@@ -161,11 +161,8 @@ TEST_F(ExportReadersTest, DocumentsGiveBackEveryTextInOrder) {
     }
 }
 
-// Opened in LibreOffice and printed, the exports keep the report's pages:
-// their columns fit the printable width and their rows the report's heights.
-// Writer's HTML import makes some rows a little taller than the report's,
-// so that a full page's last rows run over; the HTML's first page still
-// holds every record of the report's first page, at the report's margins.
+// Opened in LibreOffice and printed, every export keeps the report's pages:
+// its columns fit the printable width and its rows the report's heights.
 TEST_F(ExportReadersTest, EveryExportPrintsOnTheReportsPageCount) {
     ASSERT_EQ(report.pages.size(), 3u);
     const QStringList extensions{QStringLiteral("xlsx"), QStringLiteral("ods"), QStringLiteral("odt"),
@@ -185,9 +182,7 @@ TEST_F(ExportReadersTest, EveryExportPrintsOnTheReportsPageCount) {
         const QString text = QString::fromUtf8(info.readAllStandardOutput());
         const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral(R"(Pages:\s+(\d+))")).match(text);
         ASSERT_TRUE(pages.hasMatch()) << text.toStdString();
-        if (extension != QLatin1String("html")) {
-            EXPECT_EQ(pages.captured(1).toInt(), 3);
-        }
+        EXPECT_EQ(pages.captured(1).toInt(), 3);
     }
     QProcess first;
     first.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),

@@ -34,6 +34,7 @@ struct HtmlPage {
     QString style;  // its class
     int tables = 0;
     QString tableStyle;  // the class of its table
+    bool breaksBefore = false;  // its table starts a new page for Writer too
     QStringList columns;  // widths
     std::vector<HtmlRow> rows;
 };
@@ -63,10 +64,11 @@ HtmlDocument Read(const QByteArray& html) {
             } else if (name == u"style") {
                 text = &document.css;
             } else if (name == u"div") {
-                document.pages.push_back({attribute("class"), 0, {}, {}, {}});
+                document.pages.push_back({attribute("class"), 0, {}, false, {}, {}});
             } else if (name == u"table" && !document.pages.empty()) {
                 ++document.pages.back().tables;
                 document.pages.back().tableStyle = attribute("class");
+                document.pages.back().breaksBefore = attribute("style").contains(u"page-break-before: always");
             } else if (name == u"col" && !document.pages.empty()) {
                 document.pages.back().columns << attribute("width") + QLatin1Char(' ') + attribute("style");
             } else if (name == u"tr" && !document.pages.empty()) {
@@ -86,7 +88,9 @@ HtmlDocument Read(const QByteArray& html) {
                 cell = nullptr;
             }
         } else if (token == QXmlStreamReader::Characters && text) {
-            *text += xml.text();
+            // The blank an empty cell holds is no text of the report.
+            if (xml.text() != u"\u00A0")
+                *text += xml.text();
         }
     }
     if (xml.hasError())
@@ -144,21 +148,26 @@ TEST(HtmlExportTest, EachPageIsATableOfItsRowsWithABreakAfterAllButTheLast) {
     const QString page = Rule(document.css, QStringLiteral(".page"));
     EXPECT_TRUE(page.contains(QStringLiteral("width: 793.7px"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("padding: 37.8px 18.9px 37.8px 75.59px"))) << page.toStdString();
-    EXPECT_TRUE(Rule(document.css, QStringLiteral(".break")).contains(QStringLiteral("break-after: page")));
+    EXPECT_TRUE(Rule(document.css, QStringLiteral(".next")).contains(QStringLiteral("break-before: page")));
+    // Printed, the paper and margins are the page's own.
+    EXPECT_TRUE(document.css.contains(QStringLiteral("@page { size: 210.0mm 297.0mm; margin: 10.0mm 5.0mm 10.0mm 20.0mm; }")))
+        << document.css.toStdString();
     EXPECT_TRUE(Rule(document.css, QStringLiteral("table")).contains(QStringLiteral("border-collapse: collapse")));
     EXPECT_TRUE(Rule(document.css, QStringLiteral("table")).contains(QStringLiteral("table-layout: fixed")));
 
     ASSERT_EQ(document.pages.size(), 3u);
     const std::pair<QString, std::size_t> pages[] = {
-        {QStringLiteral("page break"), 1 + 1 + 52},  // title, header, records
-        {QStringLiteral("page break"), 1 + 53 + 1},  // header, records, footer
+        {QStringLiteral("page"), 1 + 1 + 52},  // title, header, records
+        {QStringLiteral("page"), 1 + 53 + 1},  // header, records, footer
         {QStringLiteral("page"), 1 + 5 + 1},
     };
     for (std::size_t p = 0; p < 3; ++p) {
         const HtmlPage& on = document.pages[p];
         EXPECT_EQ(on.style, pages[p].first) << p;
         EXPECT_EQ(on.tables, 1) << p;
-        EXPECT_EQ(on.tableStyle, p < 2 ? QStringLiteral("break") : QString()) << p;
+        // Each page after the first starts with its table, one break.
+        EXPECT_EQ(on.tableStyle, p > 0 ? QStringLiteral("next") : QString()) << p;
+        EXPECT_EQ(on.breaksBefore, p > 0) << p;
         EXPECT_EQ(on.columns, (QStringList{"60 width: 60.47px", "110 width: 109.61px", "76 width: 75.59px",
                                            "155 width: 154.96px", "170 width: 170.08px", "129 width: 128.5px"}))
             << p;
@@ -255,7 +264,7 @@ TEST(HtmlExportTest, HostileTextsStayTextsAndTheUtf8StaysValid) {
     EXPECT_EQ(document.pages[0].columns, (QStringList{"100 width: 100px", "50 width: 50px", "50 width: 50px"}));
     // The table starts at the texts' first edge, 10 units into the page.
     EXPECT_TRUE(html.contains(
-        "<table class=\"break\" width=\"200\" cellpadding=\"0\" cellspacing=\"0\" style=\"width: 200px; margin-left: 10px\">"));
+        "<table width=\"200\" cellpadding=\"0\" cellspacing=\"0\" style=\"width: 200px; margin-left: 10px\">"));
 
     const QString framedLook = Rule(document.css, QLatin1Char('.') + document.pages[0].rows[0].cells[0].style);
     EXPECT_TRUE(framedLook.contains(QStringLiteral("border: 1px solid #000")));

@@ -2,6 +2,7 @@
 
 #include "archive/Archive.h"
 #include "archive/TMeasurement.h"
+#include "support/Records.h"
 
 #include <gtest/gtest.h>
 
@@ -57,13 +58,7 @@ TEST(ArchiveFile, ReadsWholeRecordsUpToTheCapacity) {
 }
 
 TEST(ArchiveFile, WhatLooksLikeAnArchive) {
-    TMeasurement good{};
-    good.Second = 59;
-    good.Minute = 59;
-    good.Hour = 23;
-    good.Day = 31;
-    good.Month = 12;
-    good.Density = 2345.5f;
+    const TMeasurement good = MakeRecord(1, 23, 59, 59, 31, 12, 26, 2345.5f, 0, 20.0f);
     const auto with = [&](auto change) {
         TMeasurement r = good;
         change(r);

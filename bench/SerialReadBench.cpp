@@ -14,7 +14,7 @@
 #include "platform/ComPortList.h"
 #include "platform/MessageBox.h"
 #include "platform/Ticks.h"
-#include "protocol/SerialReadout.h"
+#include "link/SerialReadout.h"
 #include "support/SimulatedSerialMeter.h"
 #include "transport/TComm.h"
 #include "ui/TForm1.h"

@@ -4,7 +4,7 @@
 
 #include "BenchWindow.h"
 #include "archive/StringGrid.h"
-#include "protocol/UsbLinkState.h"
+#include "link/UsbLinkState.h"
 #include "support/SimulatedUsbMeter.h"
 #include "transport/LibUsbWin32.h"
 #include "ui/StatusBar.h"

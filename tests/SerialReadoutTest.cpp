@@ -1,4 +1,4 @@
-#include "protocol/SerialReadout.h"
+#include "link/SerialReadout.h"
 
 #include "archive/Archive.h"
 #include "platform/MessageBox.h"

@@ -4,7 +4,7 @@
 #include "app/AppPaths.h"
 #include "app/Settings.h"
 #include "platform/MessageBox.h"
-#include "protocol/UsbLinkState.h"
+#include "link/UsbLinkState.h"
 #include "support/FakeEnvironment.h"
 #include "support/PumpUntil.h"
 #include "support/ReportsTo.h"

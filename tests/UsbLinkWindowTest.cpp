@@ -4,7 +4,7 @@
 #include "archive/StringGrid.h"
 #include "platform/Ticks.h"
 #include "protocol/DeviceRecord.h"
-#include "protocol/UsbLinkState.h"
+#include "link/UsbLinkState.h"
 #include "sim/GeneratedArchive.h"
 #include "support/FakeEnvironment.h"
 #include "support/PumpUntil.h"

@@ -1,8 +1,8 @@
-#include "protocol/UsbLinkWorker.h"
+#include "link/UsbLinkWorker.h"
 
 #include "archive/Archive.h"
 #include "protocol/DeviceRecord.h"
-#include "protocol/UsbWorkerThread.h"
+#include "link/UsbWorkerThread.h"
 #include "sim/GeneratedArchive.h"
 #include "support/CapturedLinkLog.h"
 #include "support/DirectWorkerThread.h"

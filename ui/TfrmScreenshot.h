@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/TColor.h"
-#include "protocol/UsbLinkState.h"
+#include "link/UsbLinkState.h"
 #include "ui/ScreenDots.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/UsbWorkerThread.h"
+#include "link/UsbWorkerThread.h"
 
 #include <chrono>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "protocol/DeviceRecord.h"
 #include "protocol/UsbAnswers.h"
-#include "protocol/UsbLinkState.h"
+#include "link/UsbLinkState.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "protocol/SerialReadout.h"
+#include "link/SerialReadout.h"
 
 #include "app/ApplicationTitle.h"
 #include "app/MainView.h"

@@ -1,4 +1,4 @@
-#include "protocol/UsbLinkState.h"
+#include "link/UsbLinkState.h"
 
 TLinkState LinkState{LinkStates::FindMeter};
 TScreenBuffer ScreenBuffer;

@@ -1,11 +1,11 @@
-#include "protocol/UsbLinkWorker.h"
+#include "link/UsbLinkWorker.h"
 
 #include "app/MainView.h"
 #include "app/MessageTable.h"
 #include "archive/Archive.h"
 #include "protocol/LittleEndian.h"
 #include "protocol/MeterCommands.h"
-#include "protocol/UsbWorkerThread.h"
+#include "link/UsbWorkerThread.h"
 #include "transport/LibUsbWin32.h"
 
 #include <algorithm>

@@ -59,6 +59,9 @@ void SerialReadout::Read() {
     silenceTold_ = false;
     status_.clear();  // the command cleared the status
     lastProgress_ = Ticks::Now();
+    result_ = ReadoutResult{};
+    result_.link = comm_.DeviceName().section(QLatin1Char('\\'), -1).toUpper();
+    result_.started = QDateTime::currentDateTime();
 
     if (PortLost())
         return;
@@ -75,14 +78,17 @@ void SerialReadout::Read() {
     if (!CountPhase(count))
         return toldAbort();
     view_.SetProgressRange(0, count);
+    result_.announced = count;
     if (count == 0) {
         // The archive keeps its records and count; only the table is empty.
         view_.SetStatusText(QStringLiteral("Прибор не содержит записей"));
         view_.WaitPumping(NoRecordsPause);
+        HandOver(true, 0);
         return;
     }
     int stored = 0;
-    if (RecordsPhase(count, stored))
+    const bool complete = RecordsPhase(count, stored);
+    if (complete)
         view_.SetProgressPosition(count);
     // The last record (the one with the end mark too) counts: the status
     // ends on the number stored, however the records phase ended.
@@ -90,6 +96,20 @@ void SerialReadout::Read() {
     // Also after a lost port or an abort: what was read so far is shown,
     // not dropped.
     view_.ShowArchive();
+    HandOver(complete, stored);
+}
+
+void SerialReadout::HandOver(bool complete, int stored) {
+    if (!onReadout)
+        return;
+    result_.complete = complete;
+    // The records as the archive holds them (an archive opened meanwhile
+    // may have taken their place: then what it holds of them).
+    const int count = std::clamp(std::min(stored, archive_.Count), 0, ArchiveCapacity);
+    result_.records = QByteArray(reinterpret_cast<const char*>(archive_.Records),
+                                 static_cast<qsizetype>(count) * static_cast<qsizetype>(sizeof(TMeasurement)));
+    result_.finished = QDateTime::currentDateTime();
+    onReadout(result_);
 }
 
 void SerialReadout::Abort() {
@@ -114,6 +134,7 @@ bool SerialReadout::IdentificationPhase() {
         if (!chars)
             continue;
         Progressed();
+        result_.meter = QString::fromLatin1(reinterpret_cast<const char*>(chars->data()), static_cast<qsizetype>(chars->size()));
         Status(IdentificationText(*chars));
         return true;
     }

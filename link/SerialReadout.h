@@ -1,8 +1,11 @@
 #pragma once
 
+#include "link/ReadoutResult.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 class MainView;
@@ -34,6 +37,10 @@ public:
     // a read-out runs already or the port is not open (with a message).
     void Read();
     bool ReadBusy() const { return readBusy_; }
+    // Told at the end of every read-out that reached the meter's count, on
+    // the UI thread once the table shows it: the records it stored, complete
+    // or cut short (a lost port, an abort).
+    std::function<void(const ReadoutResult&)> onReadout;
     // Ends a read-out under way at its next step, as a port closed
     // meanwhile would, without the port message; nothing when none runs.
     void Abort();
@@ -51,6 +58,8 @@ private:
     bool IdentificationPhase();
     bool CountPhase(std::uint16_t& count);
     bool RecordsPhase(std::uint16_t count, int& stored);
+    // Tells onReadout what this read-out stored.
+    void HandOver(bool complete, int stored);
 
     // Processes window events until at least count bytes wait (true) or
     // limit ms have passed (false): since the start, or with
@@ -79,4 +88,5 @@ private:
     std::uint32_t lastProgress_ = 0;  // tick of the last answer taken
     bool silenceTold_ = false;
     QString status_;                  // the read-out's last own status text
+    ReadoutResult result_;            // of this read-out, as far as it came
 };

@@ -73,6 +73,7 @@ void UsbLinkWorker::FindMeter() {
 }
 
 UsbLinkWorker::Outcome UsbLinkWorker::ReadIdentification() {
+    started_ = QDateTime::currentDateTime();
     Ui([](MainView& v) {
         if (!v.ProgressVisible()) {
             v.SetProgressRange(0, 1000);
@@ -122,11 +123,13 @@ UsbLinkWorker::Outcome UsbLinkWorker::ReadRecordCount() {
 
 UsbLinkWorker::Outcome UsbLinkWorker::ReadRecords() {
     if (N_ == 0) {
+        gathered_.clear();
         Ui([&](MainView& v) {
             v.SetStatusText(WithIdent(MessageText(TextArchiveEmpty)));
             v.SetStatusPanel1Text(QString());
             v.SetProgressVisible(false);
             v.SetLinkColour(clBtnFace);
+            HandOverReadout(true);
         });
         Store(LinkStates::Idle);
         usb_.CloseDevice();
@@ -163,7 +166,10 @@ UsbLinkWorker::Outcome UsbLinkWorker::ReadRecords() {
         const Outcome part = ReadWhole(recordBuffer_.data(), static_cast<unsigned>(plan->partSize));
         if (part != Outcome::Done) {
             // What was read so far is the archive now, shown or not.
-            Ui([&](MainView&) { PutGatheredIntoArchive(); });
+            Ui([&](MainView&) {
+                PutGatheredIntoArchive();
+                HandOverReadout(false);
+            });
             return part;
         }
         if (i < plan->stored)
@@ -174,6 +180,7 @@ UsbLinkWorker::Outcome UsbLinkWorker::ReadRecords() {
         if (parts > 0)
             PutGatheredIntoArchive();
         v.ShowArchive();
+        HandOverReadout(true);
     });
     Store(LinkStates::Idle);
     usb_.CloseDevice();
@@ -314,6 +321,23 @@ DeviceRecord UsbLinkWorker::ToDeviceRecordBytes() const {
     DeviceRecord record;
     std::copy_n(recordBuffer_.begin(), record.size(), record.begin());
     return record;
+}
+
+void UsbLinkWorker::HandOverReadout(bool complete) {
+    if (!onReadout)
+        return;
+    ReadoutResult result;
+    result.link = QStringLiteral("USB");
+    result.meter = DeviceIdent_;
+    result.announced = N_;
+    // The records as the archive holds them: a Save of them is the file
+    // this read-out gives.
+    const auto count = static_cast<qsizetype>(gathered_.size());
+    result.records = QByteArray(reinterpret_cast<const char*>(archive_.Records), count * 24);
+    result.complete = complete;
+    result.started = started_;
+    result.finished = QDateTime::currentDateTime();
+    onReadout(result);
 }
 
 void UsbLinkWorker::PutGatheredIntoArchive() {

@@ -2,7 +2,10 @@
 
 #include "protocol/DeviceRecord.h"
 #include "protocol/UsbAnswers.h"
+#include "link/ReadoutResult.h"
 #include "link/UsbLinkState.h"
+
+#include <QDateTime>
 
 #include <QString>
 
@@ -51,6 +54,11 @@ public:
     // The meter's identification as last read, at most 63 characters.
     const QString& DeviceIdent() const { return DeviceIdent_; }
 
+    // Told on the user-interface thread, in the hand-over that puts a
+    // read-out's records into the archive: what it stored, complete or cut
+    // short (a time-out, a part that came short). Set before Execute.
+    std::function<void(const ReadoutResult&)> onReadout;
+
 private:
     enum class Outcome { Done, Failed, FormatError, Stopped };
 
@@ -87,6 +95,8 @@ private:
     DeviceRecord ToDeviceRecordBytes() const;
     // User-interface thread: the records gathered become the archive.
     void PutGatheredIntoArchive();
+    // On the user-interface thread: onReadout, with the archive's records.
+    void HandOverReadout(bool complete);
 
     LibUsbWin32& usb_;
     UsbWorkerThread& thread_;
@@ -96,6 +106,7 @@ private:
     TScreenBuffer& screenBuffer_;
 
     QString DeviceIdent_;
+    QDateTime started_;  // of the read-out under way
     std::uint16_t N_ = 0;  // the record count, from state 2 for state 3
     int r_ = 0;            // the last transfer's result
     std::array<std::uint8_t, RecordBufferSize> recordBuffer_{};

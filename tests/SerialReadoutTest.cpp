@@ -225,6 +225,47 @@ TEST_F(SerialReadoutTest, ASilentMeterIsToldAndTheReadCanBeAborted) {
     EXPECT_EQ(archive->Count, 2);
 }
 
+// A read-out that reached the count hands over what it stored, as the
+// archive holds it, whole or cut short; one that never got so far, nothing.
+TEST_F(SerialReadoutTest, EachReadOutHandsOverWhatItStored) {
+    std::vector<ReadoutResult> results;
+    readout.onReadout = [&](const ReadoutResult& r) { results.push_back(r); };
+
+    Meter(Chain({0xFFFF, 5, 9}, EndMark));
+    readout.Read();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].link, QStringLiteral("COM1"));
+    EXPECT_EQ(results[0].meter, QStringLiteral("150311"));
+    EXPECT_EQ(results[0].announced, 3);
+    EXPECT_TRUE(results[0].complete);
+    EXPECT_EQ(results[0].records, QByteArray(reinterpret_cast<const char*>(archive->Records), 3 * 24));
+
+    // Aborted after two records: cut short, with those two.
+    FakeCommMeter& m = Meter(Chain({0xFFFF, 1, 2, 3}, EndMark));
+    m.beforeAnswer = [this, &m](MeterModel&) {
+        if (archive->Count == 2)
+            m.silent = true;
+    };
+    QTimer abort;
+    QObject::connect(&abort, &QTimer::timeout, [&] {
+        if (archive->Count == 2 && m.silent)
+            readout.Abort();
+    });
+    abort.start(10);
+    readout.Read();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[1].complete);
+    EXPECT_EQ(results[1].announced, 4);
+    EXPECT_EQ(results[1].Count(), 2);
+
+    // Silent from the start and aborted: nothing was read, nothing handed over.
+    abort.stop();
+    Meter(Chain({0xFFFF}, EndMark)).silent = true;
+    QTimer::singleShot(300, [this] { readout.Abort(); });
+    readout.Read();
+    EXPECT_EQ(results.size(), 2u);
+}
+
 TEST_F(SerialReadoutTest, AnEmptyMeterLeavesTheArchiveAsItWas) {
     archive->Count = 7;
     FakeCommMeter& m = Meter({});

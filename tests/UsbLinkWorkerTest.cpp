@@ -152,6 +152,41 @@ TEST(UsbLinkWorkerTest, ReadHandsOverEveryChangeInOrder) {
 // The window takes the records' progress at its own pace: steps within a
 // frame of the last one are merged, and the latest goes before the table is
 // drawn, so the bar ends full.
+// Every read-out that reached the records hands over what it stored, as the
+// archive holds it: whole, empty, or cut short with the records that came.
+TEST(UsbLinkWorkerTest, EachReadOutHandsOverWhatItStored) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> settings;
+        int announced;
+        int stored;
+        bool complete;
+    } cases[] = {
+        {"a whole archive", {{"VELSIM_RECORDS", "20"}}, 20, 20, true},
+        {"an empty meter", {{"VELSIM_RECORDS", "0"}}, 0, 0, true},
+        {"a time-out after 5 records", {{"VELSIM_RECORDS", "20"}, {"VELSIM_FAULTS", "record:timeout-after=5"}}, 20, 5,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerRig rig;
+        std::vector<ReadoutResult> results;
+        rig.worker.onReadout = [&](const ReadoutResult& r) { results.push_back(r); };
+        rig.FirstReadWith(c.settings);
+        ASSERT_EQ(results.size(), 1u);
+        const ReadoutResult& r = results[0];
+        EXPECT_EQ(r.link, QStringLiteral("USB"));
+        EXPECT_EQ(r.meter, rig.worker.DeviceIdent());
+        EXPECT_EQ(r.announced, c.announced);
+        EXPECT_EQ(r.Count(), c.stored);
+        EXPECT_EQ(r.complete, c.complete);
+        EXPECT_EQ(r.records, QByteArray(reinterpret_cast<const char*>(rig.archive->Records), c.stored * 24))
+            << "the records as the archive holds them";
+        EXPECT_TRUE(r.started.isValid());
+        EXPECT_LE(r.started, r.finished);
+    }
+}
+
 TEST(UsbLinkWorkerTest, ProgressWithinAFrameIsMergedAndShownBeforeTheTable) {
     WorkerRig rig;
     rig.HoldRecords(ThreeRecords);

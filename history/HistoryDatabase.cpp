@@ -3,6 +3,7 @@
 #include "history/MeasurementColumns.h"
 
 #include <QAtomicInteger>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -57,19 +58,36 @@ QVariant Number(double value) {
 }  // namespace
 
 HistoryDatabase::HistoryDatabase(const QString& path) : connection_(NewConnectionName()) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    db.setDatabaseName(path);
-    if (!db.open()) {
-        Fail(QStringLiteral("open"), db.lastError().text());
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+    open_ = Open(path);
+    if (open_ || !damaged_)
         return;
-    }
+    // Kept, not overwritten: the lab may want what it still holds.
+    QSqlDatabase::database(connection_, false).close();
+    const QString aside =
+        path + QStringLiteral(".corrupt-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!QFile::rename(path, aside))
+        return;
+    for (const char* companion : {"-wal", "-shm"})
+        QFile::remove(path + QLatin1String(companion));
+    movedAside_ = aside;
+    const QString why = error_;
+    open_ = Open(path);
+    if (open_)
+        error_ = why;
+}
+
+bool HistoryDatabase::Open(const QString& path) {
+    damaged_ = false;
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    db.setDatabaseName(path);
+    if (!db.open())
+        return Fail(QStringLiteral("open"), db.lastError());
     QSqlQuery pragma(db);
     for (const char* statement : {"PRAGMA journal_mode = WAL", "PRAGMA foreign_keys = ON", "PRAGMA busy_timeout = 2000"})
-        if (!pragma.exec(QString::fromLatin1(statement))) {
-            Fail(QString::fromLatin1(statement), pragma.lastError().text());
-            return;
-        }
-    open_ = Migrate();
+        if (!pragma.exec(QString::fromLatin1(statement)))
+            return Fail(QString::fromLatin1(statement), pragma.lastError());
+    return Migrate();
 }
 
 HistoryDatabase::~HistoryDatabase() {
@@ -86,6 +104,13 @@ bool HistoryDatabase::Fail(const QString& what, const QString& why) {
     return false;
 }
 
+bool HistoryDatabase::Fail(const QString& what, const QSqlError& error) {
+    // SQLite's own codes for a file that is no database, or a damaged one.
+    const QString code = error.nativeErrorCode();
+    damaged_ = code == QLatin1String("26") || code == QLatin1String("11");
+    return Fail(what, error.text());
+}
+
 int HistoryDatabase::SchemaVersion() const {
     QSqlQuery query(QSqlDatabase::database(connection_, false));
     return query.exec(QStringLiteral("PRAGMA user_version")) && query.next() ? query.value(0).toInt() : -1;
@@ -94,8 +119,11 @@ int HistoryDatabase::SchemaVersion() const {
 bool HistoryDatabase::Migrate() {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     const int have = SchemaVersion();
-    if (have < 0)
-        return Fail(QStringLiteral("schema"), db.lastError().text());
+    if (have < 0) {
+        QSqlQuery probe(db);
+        probe.exec(QStringLiteral("PRAGMA user_version"));
+        return Fail(QStringLiteral("schema"), probe.lastError());
+    }
     const QStringList& steps = Migrations();
     if (have > steps.size())
         return Fail(QStringLiteral("schema"), QStringLiteral("version %1 is newer than this program's").arg(have));

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+class QSqlError;
+
 // The journal of read-outs: every read-out a program of the lab made, kept
 // in a database of its own (SQLite here), with each measurement once per
 // meter however often it was read, so that any read-out can be restored
@@ -20,7 +22,10 @@
 class HistoryDatabase {
 public:
     // Opens the journal at path, creating it and its schema as needed;
-    // IsOpen() and Error() tell how that went.
+    // IsOpen() and Error() tell how that went. A file that is no database
+    // or a damaged one is moved aside as "<path>.corrupt-<time>", kept for
+    // whoever wants to look into it, and a new journal started in its place
+    // (MovedAside() names the kept file).
     explicit HistoryDatabase(const QString& path);
     ~HistoryDatabase();
     HistoryDatabase(const HistoryDatabase&) = delete;
@@ -28,6 +33,7 @@ public:
 
     bool IsOpen() const { return open_; }
     QString Error() const { return error_; }
+    QString MovedAside() const { return movedAside_; }
     int SchemaVersion() const;
 
     struct Stored {
@@ -59,10 +65,15 @@ public:
     bool IntegrityOk() const;
 
 private:
+    // Opens the file and brings its schema up to date; false with error_.
+    bool Open(const QString& path);
     bool Migrate();
     bool Fail(const QString& what, const QString& why);
+    bool Fail(const QString& what, const QSqlError& error);
 
     QString connection_;
     bool open_ = false;
+    bool damaged_ = false;  // the last failure came from a file that is no sound database
     QString error_;
+    QString movedAside_;
 };

@@ -107,17 +107,36 @@ TEST_F(HistoryDatabaseTest, AReopenedJournalHoldsWhatItHeld) {
     EXPECT_EQ(again.Store(Readout(Records(1, 2677))).fresh, 0);
 }
 
-// What the journal cannot open is said, never thrown or crashed on.
-TEST_F(HistoryDatabaseTest, AJournalThatCannotBeOpenedSaysWhy) {
+// A file that is no database is kept aside under a name that says so, and a
+// new journal starts in its place; the journal says which file it kept.
+TEST_F(HistoryDatabaseTest, ADamagedJournalIsKeptAsideAndANewOneStarted) {
+    QByteArray junk;
+    for (int i = 0; i < 64; ++i)
+        junk += "this is no database at all, only text standing in its place\n";
     {
-        QFile junk(Path());
-        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 64; ++i)
-            junk.write("this is no database at all, only text standing in its place\n");
+        QFile file(Path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(junk);
     }
     HistoryDatabase db(Path());
+    ASSERT_TRUE(db.IsOpen()) << db.Error().toStdString();
+    ASSERT_FALSE(db.MovedAside().isEmpty());
+    EXPECT_TRUE(db.MovedAside().startsWith(Path() + QStringLiteral(".corrupt-")));
+    EXPECT_FALSE(db.Error().isEmpty()) << "why it was moved";
+    QFile kept(db.MovedAside());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), junk) << "kept as it was";
+    EXPECT_GT(db.Store(Readout(Records(1, 3))).readout, 0);
+    EXPECT_TRUE(db.IntegrityOk());
+}
+
+// A journal that cannot be written (a read-only folder) is said, never
+// thrown or crashed on, and no file of the lab's is moved.
+TEST_F(HistoryDatabaseTest, AJournalThatCannotBeOpenedSaysWhy) {
+    HistoryDatabase db(folder.filePath(QStringLiteral("missing/folder/history.sqlite")));
     EXPECT_FALSE(db.IsOpen());
     EXPECT_FALSE(db.Error().isEmpty());
+    EXPECT_TRUE(db.MovedAside().isEmpty());
     const HistoryDatabase::Stored stored = db.Store(Readout(Records(1, 3)));
     EXPECT_EQ(stored.readout, 0);
     EXPECT_FALSE(stored.verified);

@@ -71,6 +71,11 @@ void ArchiveSeeds(const TArchive& archive) {
     for (const ArchiveEntry& entry : generated)
         meter += QByteArray(reinterpret_cast<const char*>(entry.record.data()), DeviceRecordSize);
     Seed("archive_file", "generated", meter);
+
+    // The journal's import: the file as it is.
+    Seed("history_import", "five-records", image(5));
+    Seed("history_import", "cut-record", image(2).left(47));
+    Seed("history_import", "generated", meter.mid(1));
 }
 
 void ProfileSeeds() {

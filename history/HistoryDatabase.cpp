@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -84,7 +85,10 @@ bool HistoryDatabase::Open(const QString& path) {
     if (!db.open())
         return Fail(QStringLiteral("open"), db.lastError());
     QSqlQuery pragma(db);
-    for (const char* statement : {"PRAGMA journal_mode = WAL", "PRAGMA foreign_keys = ON", "PRAGMA busy_timeout = 2000"})
+    // WAL with NORMAL syncs: a commit survives the program being killed at
+    // any moment; only a power cut may take the last commits back.
+    for (const char* statement : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL", "PRAGMA temp_store = MEMORY", "PRAGMA foreign_keys = ON",
+                                  "PRAGMA busy_timeout = 2000"})
         if (!pragma.exec(QString::fromLatin1(statement)))
             return Fail(QString::fromLatin1(statement), pragma.lastError());
     return Migrate();
@@ -206,52 +210,61 @@ HistoryDatabase::Stored HistoryDatabase::Store(const ReadoutResult& result) {
         return fail(query);
     const qint64 readout = query.value(0).toLongLong();
 
-    // A measurement read before is the same row: the unique key turns the
-    // insert into nothing, and the row is found by it.
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral(
-        "INSERT INTO measurements (meter_id, number, raw, measured_at, density, material, temperature, deleted,"
-        " first_readout, last_readout) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-        " ON CONFLICT (meter_id, raw) DO NOTHING RETURNING id"));
-    QSqlQuery known(db);
-    known.prepare(QStringLiteral("UPDATE measurements SET last_readout = ? WHERE meter_id = ? AND raw = ? RETURNING id"));
-    QSqlQuery item(db);
-    item.prepare(QStringLiteral("INSERT INTO readout_items (readout_id, position, measurement_id) VALUES (?, ?, ?)"));
-    for (int position = 0; position < result.Count(); ++position) {
-        const QByteArray raw = result.records.mid(position * RecordSize, RecordSize);
-        const MeasurementColumns columns = DecodeMeasurement(raw);
-        insert.addBindValue(meter);
-        insert.addBindValue(columns.number);
-        insert.addBindValue(raw);
-        insert.addBindValue(columns.measuredAt ? QVariant(columns.measuredAt->toString(Stamp)) : QVariant());
-        insert.addBindValue(Number(columns.density));
-        insert.addBindValue(columns.material);
-        insert.addBindValue(Number(columns.temperature));
-        insert.addBindValue(columns.deleted ? 1 : 0);
-        insert.addBindValue(readout);
-        insert.addBindValue(readout);
-        if (!insert.exec())
-            return fail(insert);
-        qint64 measurement = 0;
-        if (insert.next()) {
-            measurement = insert.value(0).toLongLong();
-            ++stored.fresh;
-        } else {
-            known.addBindValue(readout);
-            known.addBindValue(meter);
-            known.addBindValue(raw);
-            if (!known.exec() || !known.next())
-                return fail(known);
-            measurement = known.value(0).toLongLong();
+    // The records go into a table of this connection first, many rows a
+    // statement; then set by set: the new measurements (a measurement read
+    // before is the same row, the unique key turns its insert into nothing),
+    // the known ones marked as seen again, and the read-out's items in order.
+    if (!query.exec(QStringLiteral(
+            "CREATE TEMP TABLE IF NOT EXISTS incoming (position INTEGER PRIMARY KEY, number INTEGER, raw BLOB,"
+            " measured_at TEXT, density REAL, material INTEGER, temperature REAL, deleted INTEGER)")) ||
+        !query.exec(QStringLiteral("DELETE FROM incoming")))
+        return fail(query);
+    constexpr int RowsAStatement = 64;  // 8 values a row, well under SQLite's 32766
+    for (int from = 0; from < result.Count(); from += RowsAStatement) {
+        const int rows = std::min(RowsAStatement, result.Count() - from);
+        QString sql = QStringLiteral("INSERT INTO incoming VALUES ");
+        for (int r = 0; r < rows; ++r)
+            sql += r == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?)");
+        query.prepare(sql);
+        for (int position = from; position < from + rows; ++position) {
+            const QByteArray raw = result.records.mid(position * RecordSize, RecordSize);
+            const MeasurementColumns columns = DecodeMeasurement(raw);
+            query.addBindValue(position);
+            query.addBindValue(columns.number);
+            query.addBindValue(raw);
+            query.addBindValue(columns.measuredAtText.isEmpty() ? QVariant() : QVariant(columns.measuredAtText));
+            query.addBindValue(Number(columns.density));
+            query.addBindValue(columns.material);
+            query.addBindValue(Number(columns.temperature));
+            query.addBindValue(columns.deleted ? 1 : 0);
         }
-        insert.finish();
-        known.finish();
-        item.addBindValue(readout);
-        item.addBindValue(position);
-        item.addBindValue(measurement);
-        if (!item.exec())
-            return fail(item);
+        if (!query.exec())
+            return fail(query);
     }
+    query.prepare(QStringLiteral(
+        "INSERT INTO measurements (meter_id, number, raw, measured_at, density, material, temperature, deleted,"
+        " first_readout, last_readout) SELECT ?, number, raw, measured_at, density, material, temperature, deleted, ?, ?"
+        " FROM incoming WHERE true ORDER BY position ON CONFLICT (meter_id, raw) DO NOTHING"));
+    query.addBindValue(meter);
+    query.addBindValue(readout);
+    query.addBindValue(readout);
+    if (!query.exec())
+        return fail(query);
+    stored.fresh = query.numRowsAffected();
+    query.prepare(QStringLiteral("UPDATE measurements SET last_readout = ? WHERE meter_id = ? AND last_readout <> ?"
+                                 " AND raw IN (SELECT raw FROM incoming)"));
+    query.addBindValue(readout);
+    query.addBindValue(meter);
+    query.addBindValue(readout);
+    if (!query.exec())
+        return fail(query);
+    query.prepare(QStringLiteral(
+        "INSERT INTO readout_items (readout_id, position, measurement_id) SELECT ?, i.position, m.id"
+        " FROM incoming i JOIN measurements m ON m.meter_id = ? AND m.raw = i.raw"));
+    query.addBindValue(readout);
+    query.addBindValue(meter);
+    if (!query.exec())
+        return fail(query);
     query.prepare(QStringLiteral("UPDATE readouts SET new_measurements = ? WHERE id = ?"));
     query.addBindValue(stored.fresh);
     query.addBindValue(readout);

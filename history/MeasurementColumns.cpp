@@ -15,9 +15,12 @@ MeasurementColumns DecodeMeasurement(QByteArrayView record) {
     columns.deleted = m.Second == DeletedMark;
     // A deleted record keeps its minute and hour; its seconds are the mark.
     const int second = columns.deleted ? 0 : m.Second;
-    const QDate date(2000 + m.Year, m.Month, m.Day);
-    const QTime time(m.Hour, m.Minute, second);
-    if (date.isValid() && time.isValid())
-        columns.measuredAt = QDateTime(date, time, Qt::UTC);
+    const int year = 2000 + m.Year;
+    if (QDate::isValid(year, m.Month, m.Day) && QTime::isValid(m.Hour, m.Minute, second)) {
+        columns.measuredAt = QDateTime(QDate(year, m.Month, m.Day), QTime(m.Hour, m.Minute, second), Qt::UTC);
+        // Formatted by hand: a journal stores thousands at a time.
+        columns.measuredAtText = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", year, m.Month, m.Day, m.Hour,
+                                                   m.Minute, second);
+    }
     return columns;
 }

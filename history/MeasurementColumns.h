@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QString>
 
 #include <optional>
 
@@ -10,6 +11,7 @@
 struct MeasurementColumns {
     int number = 0;
     std::optional<QDateTime> measuredAt;  // nothing where the date or time is impossible
+    QString measuredAtText;               // "yyyy-MM-dd hh:mm:ss", empty where impossible
     double density = 0;                   // NaN and infinities come as they are
     int material = 0;
     double temperature = 0;

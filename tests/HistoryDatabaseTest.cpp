@@ -164,6 +164,8 @@ TEST(MeasurementColumns, DecodesWhatQueriesNeed) {
         const MeasurementColumns columns = DecodeMeasurement(Bytes(c.record));
         EXPECT_EQ(columns.number, 7);
         EXPECT_EQ(columns.measuredAt, c.measuredAt);
+        EXPECT_EQ(columns.measuredAtText,
+                  c.measuredAt ? c.measuredAt->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString());
         EXPECT_EQ(columns.deleted, c.deleted);
         EXPECT_EQ(columns.material, 3);
         EXPECT_FLOAT_EQ(static_cast<float>(columns.density), 2345.5f);

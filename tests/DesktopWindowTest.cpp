@@ -9,6 +9,7 @@
 #include "platform/Profile.h"
 #include "platform/widgets/FrameExtents.h"
 #include "support/FakeEnvironment.h"
+#include "support/PumpUntil.h"
 #include "ui/FormLayout.h"
 #include "ui/StringGridView.h"
 
@@ -16,7 +17,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
@@ -33,12 +33,15 @@ protected:
                                    QStringLiteral("<missing>"), 100);
     }
 
-    // A start as the user makes it, once the window manager has framed and
-    // placed the window and the window has settled there.
-    std::unique_ptr<TForm1> Start() {
+    // A start as the user makes it, once the window manager has framed the
+    // window and the window stands where it should (a window manager answers
+    // in its own time).
+    std::unique_ptr<TForm1> Start(const QRect& frame) {
         auto form = std::make_unique<TForm1>(env.Get());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get(), 30000));
-        Settle(*form);
+        EXPECT_TRUE(PumpUntil([&] { return Frame(*form) == frame; }))
+            << "framed at " << Frame(*form).x() << "," << Frame(*form).y() << " " << Frame(*form).width() << "x"
+            << Frame(*form).height();
         return form;
     }
 
@@ -48,28 +51,6 @@ protected:
         return extents ? form.geometry().marginsAdded(*extents) : QRect();
     }
 
-    // Until the window manager has framed the window and neither the frame
-    // nor the window has moved for a while (it answers in its own time).
-    static void Settle(TForm1& form) {
-        QRect last;
-        QRect lastFrame;
-        QElapsedTimer still;
-        still.start();
-        QElapsedTimer all;
-        all.start();
-        while (all.elapsed() < 60000) {
-            QTest::qWait(20);
-            if (form.geometry() != last || Frame(form) != lastFrame) {
-                last = form.geometry();
-                lastFrame = Frame(form);
-                still.restart();
-            } else if (!lastFrame.isNull() && still.elapsed() > 500) {
-                return;
-            }
-        }
-        ADD_FAILURE() << "the window manager did not frame the window";
-    }
-
     FakeEnvironment env;
 };
 
@@ -77,19 +58,21 @@ protected:
 // bar on the screen, and its columns are what the layout gives for the
 // window's real outer width: all five in sight, no horizontal scroll bar.
 TEST_F(DesktopWindowTest, TheFirstWindowShowsItsTitleAndEveryColumn) {
-    auto form = Start();
+    // The title bar on the screen, at the minimum size.
+    auto form = Start(QRect(0, 0, 454, 307));
     const QRect frame = Frame(*form);
     EXPECT_GT(form->geometry().top(), frame.top()) << "the window manager framed it";
-    EXPECT_EQ(frame.topLeft(), QPoint(0, 0)) << "the title bar on the screen";
-    EXPECT_EQ(frame.size(), QSize(454, 307));
 
-    const FormLayout layout = ComputeFormLayout({frame.width(), form->centralWidget()->width(),
-                                                 form->centralWidget()->height()});
+    const auto layout = [&] {
+        return ComputeFormLayout({frame.width(), form->centralWidget()->width(), form->centralWidget()->height()});
+    };
+    // Laid out once the inside has its size.
+    EXPECT_TRUE(PumpUntil([&] { return form->StringGrid1->ColWidth(4) == layout().colWidths[4]; }));
     int dataColumns = 0;  // column 0 stands beside the scrolled area
     for (int col = 0; col < 5; ++col) {
-        EXPECT_EQ(form->StringGrid1->ColWidth(col), layout.colWidths[col]) << col;
+        EXPECT_EQ(form->StringGrid1->ColWidth(col), layout().colWidths[col]) << col;
         if (col > 0)
-            dataColumns += layout.colWidths[col];
+            dataColumns += layout().colWidths[col];
     }
     EXPECT_LE(dataColumns, form->StringGrid1->viewport()->width());
     EXPECT_FALSE(form->StringGrid1->horizontalScrollBar()->isVisible());
@@ -103,9 +86,9 @@ TEST_F(DesktopWindowTest, ThreeStartsInARowGiveTheSameWindow) {
     QRect firstFrame;
     for (int start = 0; start < 3; ++start) {
         SCOPED_TRACE(start);
-        auto form = Start();
+        // The stored values are the frame's.
+        auto form = Start(QRect(50, 50, 1000, 600));
         const QRect frame = Frame(*form);
-        EXPECT_EQ(frame, QRect(50, 50, 1000, 600)) << "the stored values are the frame's";
         if (start == 0) {
             first = form->geometry();
             firstFrame = frame;

@@ -219,27 +219,37 @@ HistoryDatabase::Stored HistoryDatabase::Store(const ReadoutResult& result) {
             " measured_at TEXT, density REAL, material INTEGER, temperature REAL, deleted INTEGER)")) ||
         !query.exec(QStringLiteral("DELETE FROM incoming")))
         return fail(query);
-    constexpr int RowsAStatement = 64;  // 8 values a row, well under SQLite's 32766
-    for (int from = 0; from < result.Count(); from += RowsAStatement) {
-        const int rows = std::min(RowsAStatement, result.Count() - from);
+    // A few rows a statement, prepared once: Qt's SQLite driver looks each
+    // parameter up by its number, which many parameters make slow.
+    constexpr int RowsAStatement = 4;
+    const auto insertRows = [](int rows) {
         QString sql = QStringLiteral("INSERT INTO incoming VALUES ");
         for (int r = 0; r < rows; ++r)
             sql += r == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?)");
-        query.prepare(sql);
+        return sql;
+    };
+    QSqlQuery full(db);
+    full.prepare(insertRows(RowsAStatement));
+    QSqlQuery tail(db);
+    for (int from = 0; from < result.Count(); from += RowsAStatement) {
+        const int rows = std::min(RowsAStatement, result.Count() - from);
+        QSqlQuery& batch = rows == RowsAStatement ? full : tail;
+        if (rows != RowsAStatement)
+            batch.prepare(insertRows(rows));
         for (int position = from; position < from + rows; ++position) {
             const QByteArray raw = result.records.mid(position * RecordSize, RecordSize);
             const MeasurementColumns columns = DecodeMeasurement(raw);
-            query.addBindValue(position);
-            query.addBindValue(columns.number);
-            query.addBindValue(raw);
-            query.addBindValue(columns.measuredAtText.isEmpty() ? QVariant() : QVariant(columns.measuredAtText));
-            query.addBindValue(Number(columns.density));
-            query.addBindValue(columns.material);
-            query.addBindValue(Number(columns.temperature));
-            query.addBindValue(columns.deleted ? 1 : 0);
+            batch.addBindValue(position);
+            batch.addBindValue(columns.number);
+            batch.addBindValue(raw);
+            batch.addBindValue(columns.measuredAtText.isEmpty() ? QVariant() : QVariant(columns.measuredAtText));
+            batch.addBindValue(Number(columns.density));
+            batch.addBindValue(columns.material);
+            batch.addBindValue(Number(columns.temperature));
+            batch.addBindValue(columns.deleted ? 1 : 0);
         }
-        if (!query.exec())
-            return fail(query);
+        if (!batch.exec())
+            return fail(batch);
     }
     query.prepare(QStringLiteral(
         "INSERT INTO measurements (meter_id, number, raw, measured_at, density, material, temperature, deleted,"

@@ -1,6 +1,9 @@
 #include "history/HistoryDatabase.h"
 
+#include "history/HistorySettings.h"
+#include "history/HistoryWriter.h"
 #include "history/MeasurementColumns.h"
+#include "support/PumpUntil.h"
 #include "support/Records.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +144,61 @@ TEST_F(HistoryDatabaseTest, AJournalThatCannotBeOpenedSaysWhy) {
     EXPECT_EQ(stored.readout, 0);
     EXPECT_FALSE(stored.verified);
     EXPECT_FALSE(stored.error.isEmpty());
+}
+
+// Read-outs handed to the writer are stored on its thread, one after another
+// in the order given, and each outcome is told back here; closing it waits
+// for what was handed over.
+TEST_F(HistoryDatabaseTest, TheWriterStoresOnItsOwnThreadAndTellsEachOutcome) {
+    std::vector<HistoryDatabase::Stored> told;
+    const QByteArray a = Records(1, 2677);
+    const QByteArray b = Records(1, 2680);
+    {
+        HistoryWriter writer(Path(), [&](const HistoryDatabase::Stored& s) { told.push_back(s); });
+        writer.Store(Readout(a));
+        writer.Store(Readout(a));
+        writer.Store(Readout(b));
+        EXPECT_TRUE(PumpUntil([&] { return told.size() == 3; }));
+    }
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].fresh, 2677);
+    EXPECT_EQ(told[1].fresh, 0);
+    EXPECT_EQ(told[2].fresh, 3);
+    for (const HistoryDatabase::Stored& s : told) {
+        EXPECT_TRUE(s.verified) << s.error.toStdString();
+    }
+    EXPECT_LT(told[0].readout, told[1].readout);
+    HistoryDatabase db(Path());
+    EXPECT_EQ(db.Restore(told[2].readout), b);
+
+    // Handed over and closed at once: stored all the same.
+    {
+        HistoryWriter writer(Path(), {});
+        writer.Store(Readout(Records(5000, 10)));
+    }
+    HistoryDatabase after(Path());
+    EXPECT_EQ(after.Readouts().size(), 4u);
+}
+
+TEST(HistorySettings, OnUnlessSaidOffAndBesideTheSettingsUnlessPlacedElsewhere) {
+    const struct {
+        const char* enabled;
+        const char* database;
+        bool on;
+        const char* path;
+    } cases[] = {
+        {"", "", true, "/data/history.sqlite"},
+        {"Y", "", true, "/data/history.sqlite"},
+        {"N", "", false, "/data/history.sqlite"},
+        {"no", " /lab/journal.sqlite ", false, "/lab/journal.sqlite"},
+        {"Yes", "/lab/journal.sqlite", true, "/lab/journal.sqlite"},
+    };
+    for (const auto& c : cases) {
+        const HistorySettings s =
+            ParseHistorySettings(QString::fromUtf8(c.enabled), QString::fromUtf8(c.database), QStringLiteral("/data"));
+        EXPECT_EQ(s.enabled, c.on) << c.enabled;
+        EXPECT_EQ(s.database, QString::fromUtf8(c.path)) << c.database;
+    }
 }
 
 TEST(MeasurementColumns, DecodesWhatQueriesNeed) {

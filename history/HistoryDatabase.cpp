@@ -1,5 +1,6 @@
 #include "history/HistoryDatabase.h"
 
+#include "archive/TMeasurement.h"
 #include "history/MeasurementColumns.h"
 
 #include <QAtomicInteger>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int RecordSize = 24;
+constexpr int RecordSize = sizeof(TMeasurement);
 const QString Stamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // Each step takes the schema from the version before it to its own.
@@ -87,8 +88,8 @@ bool HistoryDatabase::Open(const QString& path) {
     QSqlQuery pragma(db);
     // WAL with NORMAL syncs: a commit survives the program being killed at
     // any moment; only a power cut may take the last commits back.
-    for (const char* statement : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL", "PRAGMA temp_store = MEMORY", "PRAGMA foreign_keys = ON",
-                                  "PRAGMA busy_timeout = 2000"})
+    for (const char* statement : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
+                                  "PRAGMA temp_store = MEMORY", "PRAGMA foreign_keys = ON", "PRAGMA busy_timeout = 2000"})
         if (!pragma.exec(QString::fromLatin1(statement)))
             return Fail(QString::fromLatin1(statement), pragma.lastError());
     return Migrate();
@@ -122,12 +123,11 @@ int HistoryDatabase::SchemaVersion() const {
 
 bool HistoryDatabase::Migrate() {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    const int have = SchemaVersion();
-    if (have < 0) {
-        QSqlQuery probe(db);
-        probe.exec(QStringLiteral("PRAGMA user_version"));
-        return Fail(QStringLiteral("schema"), probe.lastError());
-    }
+    // The first read of the file: where it is no database, this says so.
+    QSqlQuery version(db);
+    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
+        return Fail(QStringLiteral("schema"), version.lastError());
+    const int have = version.value(0).toInt();
     const QStringList& steps = Migrations();
     if (have > steps.size())
         return Fail(QStringLiteral("schema"), QStringLiteral("version %1 is newer than this program's").arg(have));

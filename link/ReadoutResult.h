@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/TMeasurement.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -10,10 +12,10 @@ struct ReadoutResult {
     QString link;        // "USB" or "COM5"
     QString meter;       // the meter's identification as the link gives it
     int announced = 0;   // the record count the meter announced
-    QByteArray records;  // the records stored, 24 raw bytes each, in archive order
+    QByteArray records;  // the records stored, raw as the archive holds them, in its order
     bool complete = false;  // false: cut short; records holds what was read
     QDateTime started;
     QDateTime finished;
 
-    int Count() const { return static_cast<int>(records.size() / 24); }
+    int Count() const { return static_cast<int>(records.size() / static_cast<qsizetype>(sizeof(TMeasurement))); }
 };

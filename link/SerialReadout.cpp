@@ -3,6 +3,7 @@
 #include "app/ApplicationTitle.h"
 #include "app/MainView.h"
 #include "archive/Archive.h"
+#include "archive/ArchiveFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Ticks.h"
 #include "protocol/DeviceRecord.h"
@@ -105,9 +106,10 @@ void SerialReadout::HandOver(bool complete, int stored) {
     result_.complete = complete;
     // The records as the archive holds them (an archive opened meanwhile
     // may have taken their place: then what it holds of them).
-    const int count = std::clamp(std::min(stored, archive_.Count), 0, ArchiveCapacity);
-    result_.records = QByteArray(reinterpret_cast<const char*>(archive_.Records),
-                                 static_cast<qsizetype>(count) * static_cast<qsizetype>(sizeof(TMeasurement)));
+    const QByteArrayView image = ArchiveFileImage(archive_);
+    result_.records = image.first(std::min(image.size(), static_cast<qsizetype>(std::max(stored, 0)) *
+                                                             static_cast<qsizetype>(sizeof(TMeasurement))))
+                          .toByteArray();
     result_.finished = QDateTime::currentDateTime();
     onReadout(result_);
 }
@@ -118,10 +120,8 @@ void SerialReadout::Abort() {
 }
 
 bool SerialReadout::IdentificationPhase() {
-    for (bool again = false;; again = true) {
-        if (again)
-            TellSilence();
-        if (Stopped())
+    for (;;) {
+        if (!GoesOn())
             return false;
         SendCommand(IdentCommand);
         if (!WaitForBytes(IdentAnswerSize, AnswerWait, false))
@@ -141,10 +141,8 @@ bool SerialReadout::IdentificationPhase() {
 }
 
 bool SerialReadout::CountPhase(std::uint16_t& count) {
-    for (bool again = false;; again = true) {
-        if (again)
-            TellSilence();
-        if (Stopped())
+    for (;;) {
+        if (!GoesOn())
             return false;
         SendCommand(CountCommand);
         // The count is read whether or not it is complete by then: a read
@@ -176,12 +174,10 @@ bool SerialReadout::RecordsPhase(std::uint16_t count, int& stored) {
     int sendsForTaken = 0;              // of the request that got `taken`
     int copies = 0;                     // of `taken`, since it was stored
     archive_.Count = 0;
-    for (bool again = false; archive_.Count < limit; again = true) {
+    while (archive_.Count < limit) {
         view_.SetProgressPosition(archive_.Count);
         view_.ProcessEvents();
-        if (again)
-            TellSilence();
-        if (Stopped())
+        if (!GoesOn())
             return false;
         SendCommand(BuildRecordRequest(next));
         ++sends;
@@ -292,8 +288,9 @@ bool SerialReadout::PortLost() {
     return true;
 }
 
-bool SerialReadout::Stopped() {
-    return abortRequested_ || PortLost();
+bool SerialReadout::GoesOn() {
+    TellSilence();
+    return !abortRequested_ && !PortLost();
 }
 
 void SerialReadout::Status(const QString& text) {
@@ -308,6 +305,8 @@ void SerialReadout::Progressed() {
 }
 
 void SerialReadout::TellSilence() {
+    // Right after an answer was taken (a phase's first request) this is
+    // silent by itself.
     if (Since(lastProgress_) < SilenceToTell)
         return;
     // Told again at every request: whatever else wrote the status line

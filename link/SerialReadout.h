@@ -67,14 +67,14 @@ private:
     bool WaitForBytes(int count, std::uint32_t limit, bool untilSilent);
     // Shows the port message when the port is not open.
     bool PortLost();
-    // The read-out is to end here: aborted, or the port is gone.
-    bool Stopped();
+    // Before each request: tells a long silence, and whether the read-out
+    // goes on (false: aborted, or the port is gone, with its message).
+    bool GoesOn();
     // A status text of the read-out, kept to come back to after a silence.
     void Status(const QString& text);
     // An answer was taken: the silence, if told, is over.
     void Progressed();
-    // Before an exchange is asked again: after long enough without an
-    // answer taken, the status says so.
+    // After long enough without an answer taken, the status says so.
     void TellSilence();
     void Warn(const QString& text);
 

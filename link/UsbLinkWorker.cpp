@@ -3,6 +3,7 @@
 #include "app/MainView.h"
 #include "app/MessageTable.h"
 #include "archive/Archive.h"
+#include "archive/ArchiveFile.h"
 #include "protocol/LittleEndian.h"
 #include "protocol/MeterCommands.h"
 #include "link/UsbWorkerThread.h"
@@ -331,9 +332,10 @@ void UsbLinkWorker::HandOverReadout(bool complete) {
     result.meter = DeviceIdent_;
     result.announced = N_;
     // The records as the archive holds them: a Save of them is the file
-    // this read-out gives.
-    const auto count = static_cast<qsizetype>(gathered_.size());
-    result.records = QByteArray(reinterpret_cast<const char*>(archive_.Records), count * 24);
+    // this read-out gives (none when the meter held none: the archive then
+    // keeps the records of before).
+    if (!gathered_.empty())
+        result.records = ArchiveFileImage(archive_).toByteArray();
     result.complete = complete;
     result.started = started_;
     result.finished = QDateTime::currentDateTime();

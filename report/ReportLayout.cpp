@@ -156,7 +156,7 @@ std::optional<PreparedReport> LayOutAgain(const ReportTemplate& report, const Pr
     again.page = page;
     CountedRecords replay(static_cast<int>(records.size()));
     const VariableValue value = [&](const QString& name) -> std::optional<QString> {
-        if (!replay.Eof() && replay.RecNo() < static_cast<int>(records.size())) {
+        if (!replay.Eof()) {
             const auto& record = records[static_cast<std::size_t>(replay.RecNo())];
             if (const auto it = record.find(name); it != record.end())
                 return it->second;

@@ -16,6 +16,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -261,7 +262,15 @@ TEST_F(SerialReadoutTest, EachReadOutHandsOverWhatItStored) {
     // Silent from the start and aborted: nothing was read, nothing handed over.
     abort.stop();
     Meter(Chain({0xFFFF}, EndMark)).silent = true;
-    QTimer::singleShot(300, [this] { readout.Abort(); });
+    // Aborted once the silent meter has been asked twice.
+    api.ClearCalls();
+    QObject::disconnect(&abort, nullptr, nullptr, nullptr);
+    QObject::connect(&abort, &QTimer::timeout, [&] {
+        const auto calls = api.Calls();
+        if (std::count(calls.begin(), calls.end(), "WriteFile") >= 2)
+            readout.Abort();
+    });
+    abort.start(10);
     readout.Read();
     EXPECT_EQ(results.size(), 2u);
 }

@@ -482,11 +482,6 @@ bool TForm1::FrameKnown() const {
     return !FrameMargins().isNull();
 }
 
-int TForm1::OuterWidth() const {
-    const QMargins frame = FrameMargins();
-    return width() + frame.left() + frame.right();
-}
-
 WindowBounds TForm1::FrameBounds() const {
     const QRect frame = geometry().marginsAdded(FrameMargins());
     return {frame.x(), frame.y(), frame.width(), frame.height()};
@@ -530,14 +525,15 @@ void TForm1::ApplyBoundsOnceFramed() {
         boundsGiven_ < MaxBoundsGiven) {
         ++boundsGiven_;
         framedLooks_ = 0;
-        const WindowBounds bounds = *pendingBounds_;
-        SetFrameBounds(bounds);
-        pendingBounds_ = bounds;
+        SetFrameBounds(*pendingBounds_);  // the frame is known: the bounds stay pending
     } else if (++framedLooks_ >= SettledLooks) {
         pendingBounds_.reset();
         frameWatch_.stop();
     }
-    FormResize();
+    // The layout's outer width counts the frame: laid out again once the
+    // frame is known, though the inside kept its size.
+    if (FrameMargins() != laidOutFrame_)
+        FormResize();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -582,7 +578,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::FormResize() {
     const QSize screen = ScreenSize();
-    const QRect frame = geometry().marginsAdded(FrameMargins());
+    laidOutFrame_ = FrameMargins();
+    const QRect frame = geometry().marginsAdded(laidOutFrame_);
     if (frame.width() > screen.width())
         resize(width() - (frame.width() - screen.width()), height());
     if (frame.height() > screen.height())
@@ -590,7 +587,8 @@ void TForm1::FormResize() {
 
     if (!isVisible())
         layout()->activate();  // the client area's size before the first show
-    const FormLayout l = ComputeFormLayout({OuterWidth(), client_->width(), client_->height()});
+    const FormLayout l =
+        ComputeFormLayout({width() + laidOutFrame_.left() + laidOutFrame_.right(), client_->width(), client_->height()});
 
     for (int i = 0; i < TStatusBar::PanelCount; ++i)
         StatusBar1->SetPanelWidth(i, l.statusPanelWidths[i]);

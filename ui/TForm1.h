@@ -172,8 +172,6 @@ private:
     void ApplyMinimumSize();
     // Whether the window system has told the frame around the window.
     bool FrameKnown() const;
-    // W of the layout: the inside's width and the frame's, as far as known.
-    int OuterWidth() const;
     // Once framed: the minimum size and the bounds start-up gave, again.
     void ApplyBoundsOnceFramed();
     int ShowMessage(const QString& text, const QString& caption, unsigned type);
@@ -183,6 +181,7 @@ private:
     std::unique_ptr<ArchiveCommands> archiveCommands_;
     QString lastExportFolder_;  // of this run's last report export
     std::optional<WindowBounds> pendingBounds_;  // to give again once the frame is known
+    QMargins laidOutFrame_;                      // the frame the last layout counted
     QTimer frameWatch_;
     int frameLooks_ = 0;
     int framedLooks_ = 0;  // looks since the bounds were last given, framed

@@ -5,6 +5,7 @@
 
 #include "archive/Archive.h"
 #include "fuzz/FuzzInput.h"
+#include "history/ArchiveImport.h"
 #include "history/HistoryDatabase.h"
 
 #include <QCoreApplication>
@@ -22,14 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FuzzInput input(data, size);
     const std::span<const std::uint8_t> bytes = input.Rest();
-    const qsizetype whole =
-        std::min<qsizetype>(static_cast<qsizetype>(bytes.size()) / 24, ArchiveCapacity) * 24;
-    ReadoutResult file;
-    file.link = QStringLiteral("file");
-    file.meter = QStringLiteral("import.Vel");
-    file.records = QByteArray(reinterpret_cast<const char*>(bytes.data()), whole);
-    file.announced = file.Count();
-    file.complete = true;
+    const ReadoutResult file = ArchiveFileReadout(
+        QStringLiteral("/lab/import.Vel"),
+        QByteArrayView(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), {});
+    const qsizetype whole = std::min<qsizetype>(static_cast<qsizetype>(bytes.size()) / 24, ArchiveCapacity) * 24;
+    FUZZ_CHECK(file.records.size() == whole);
+    FUZZ_CHECK(file.complete && file.announced == file.Count());
 
     const HistoryDatabase::Stored first = journal->Store(file);
     FUZZ_CHECK(first.readout > 0);

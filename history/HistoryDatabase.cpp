@@ -4,44 +4,92 @@
 #include "history/MeasurementColumns.h"
 
 #include <QAtomicInteger>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 #include <algorithm>
 #include <cmath>
+
+#include <unistd.h>
 
 namespace {
 
 constexpr int RecordSize = sizeof(TMeasurement);
 const QString Stamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-// Each step takes the schema from the version before it to its own.
-const QStringList& Migrations() {
-    static const QStringList steps{
-        // 1: meters, read-outs, measurements once per meter, and each
-        // read-out's items in their order.
-        QStringLiteral(
-            "CREATE TABLE meters (id INTEGER PRIMARY KEY, identification TEXT NOT NULL, link_kind TEXT NOT NULL,"
-            " first_seen TEXT NOT NULL, last_seen TEXT NOT NULL, UNIQUE (identification, link_kind));"
-            "CREATE TABLE readouts (id INTEGER PRIMARY KEY, meter_id INTEGER NOT NULL REFERENCES meters (id),"
-            " link TEXT NOT NULL, started TEXT, finished TEXT, announced INTEGER NOT NULL, stored INTEGER NOT NULL,"
-            " complete INTEGER NOT NULL, new_measurements INTEGER NOT NULL);"
-            "CREATE TABLE measurements (id INTEGER PRIMARY KEY, meter_id INTEGER NOT NULL REFERENCES meters (id),"
-            " number INTEGER NOT NULL, raw BLOB NOT NULL, measured_at TEXT, density REAL, material INTEGER,"
-            " temperature REAL, deleted INTEGER NOT NULL,"
-            " first_readout INTEGER REFERENCES readouts (id) ON DELETE SET NULL,"
-            " last_readout INTEGER REFERENCES readouts (id) ON DELETE SET NULL, UNIQUE (meter_id, raw));"
-            "CREATE TABLE readout_items (readout_id INTEGER NOT NULL REFERENCES readouts (id) ON DELETE CASCADE,"
-            " position INTEGER NOT NULL, measurement_id INTEGER NOT NULL REFERENCES measurements (id),"
-            " PRIMARY KEY (readout_id, position));"
-            "CREATE INDEX measurements_measured_at ON measurements (measured_at);"
-            "CREATE INDEX readout_items_measurement ON readout_items (measurement_id);"),
+// The schema, step by step: each step takes it from the version before to
+// its own. The engines differ in their types only; the queries are the same.
+struct Dialect {
+    QStringList migrations;
+    QString incoming;  // the read-out's rows on their way in, for this connection alone
+    QString begin;     // a transaction that writes
+};
+
+const Dialect& SqliteDialect() {
+    static const Dialect dialect{
+        {
+            // 1: meters, read-outs, measurements once per meter, and each
+            // read-out's items in their order.
+            QStringLiteral(
+                "CREATE TABLE meters (id INTEGER PRIMARY KEY, identification TEXT NOT NULL, link_kind TEXT NOT NULL,"
+                " first_seen TEXT NOT NULL, last_seen TEXT NOT NULL, UNIQUE (identification, link_kind));"
+                "CREATE TABLE readouts (id INTEGER PRIMARY KEY, meter_id INTEGER NOT NULL REFERENCES meters (id),"
+                " link TEXT NOT NULL, started TEXT, finished TEXT, announced INTEGER NOT NULL, stored INTEGER NOT NULL,"
+                " complete INTEGER NOT NULL, new_measurements INTEGER NOT NULL);"
+                "CREATE TABLE measurements (id INTEGER PRIMARY KEY, meter_id INTEGER NOT NULL REFERENCES meters (id),"
+                " number INTEGER NOT NULL, raw BLOB NOT NULL, measured_at TEXT, density REAL, material INTEGER,"
+                " temperature REAL, deleted INTEGER NOT NULL,"
+                " first_readout INTEGER REFERENCES readouts (id) ON DELETE SET NULL,"
+                " last_readout INTEGER REFERENCES readouts (id) ON DELETE SET NULL, UNIQUE (meter_id, raw));"
+                "CREATE TABLE readout_items (readout_id INTEGER NOT NULL REFERENCES readouts (id) ON DELETE CASCADE,"
+                " position INTEGER NOT NULL, measurement_id INTEGER NOT NULL REFERENCES measurements (id),"
+                " PRIMARY KEY (readout_id, position));"
+                "CREATE INDEX measurements_measured_at ON measurements (measured_at);"
+                "CREATE INDEX readout_items_measurement ON readout_items (measurement_id);"),
+        },
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS incoming (position INTEGER PRIMARY KEY, number INTEGER,"
+                       " raw BLOB, measured_at TEXT, density REAL, material INTEGER, temperature REAL, deleted INTEGER)"),
+        // The write lock at once: waiting for it is what busy_timeout is for,
+        // where a read turned write would fail straight away.
+        QStringLiteral("BEGIN IMMEDIATE"),
     };
-    return steps;
+    return dialect;
+}
+
+const Dialect& PostgresDialect() {
+    static const Dialect dialect{
+        {
+            QStringLiteral(
+                "CREATE TABLE meters (id BIGSERIAL PRIMARY KEY, identification TEXT NOT NULL, link_kind TEXT NOT NULL,"
+                " first_seen TIMESTAMP NOT NULL, last_seen TIMESTAMP NOT NULL, UNIQUE (identification, link_kind));"
+                "CREATE TABLE readouts (id BIGSERIAL PRIMARY KEY, meter_id BIGINT NOT NULL REFERENCES meters (id),"
+                " link TEXT NOT NULL, started TIMESTAMP, finished TIMESTAMP, announced INTEGER NOT NULL,"
+                " stored INTEGER NOT NULL, complete INTEGER NOT NULL, new_measurements INTEGER NOT NULL);"
+                "CREATE TABLE measurements (id BIGSERIAL PRIMARY KEY, meter_id BIGINT NOT NULL REFERENCES meters (id),"
+                " number INTEGER NOT NULL, raw BYTEA NOT NULL, measured_at TIMESTAMP, density DOUBLE PRECISION,"
+                " material INTEGER, temperature DOUBLE PRECISION, deleted INTEGER NOT NULL,"
+                " first_readout BIGINT REFERENCES readouts (id) ON DELETE SET NULL,"
+                " last_readout BIGINT REFERENCES readouts (id) ON DELETE SET NULL, UNIQUE (meter_id, raw));"
+                "CREATE TABLE readout_items (readout_id BIGINT NOT NULL REFERENCES readouts (id) ON DELETE CASCADE,"
+                " position INTEGER NOT NULL, measurement_id BIGINT NOT NULL REFERENCES measurements (id),"
+                " PRIMARY KEY (readout_id, position));"
+                "CREATE INDEX measurements_measured_at ON measurements (measured_at);"
+                "CREATE INDEX readout_items_measurement ON readout_items (measurement_id);"),
+        },
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS incoming (position INTEGER PRIMARY KEY, number INTEGER,"
+                       " raw BYTEA, measured_at TIMESTAMP, density DOUBLE PRECISION, material INTEGER,"
+                       " temperature DOUBLE PRECISION, deleted INTEGER)"),
+        QStringLiteral("BEGIN"),
+    };
+    return dialect;
 }
 
 QString NewConnectionName() {
@@ -57,41 +105,79 @@ QVariant Number(double value) {
     return std::isfinite(value) ? QVariant(value) : QVariant();
 }
 
+// SQLite gives its times as the text stored, a server as times.
+QDateTime Time(const QVariant& value) {
+    if (value.isNull())
+        return {};
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime();
+    return QDateTime::fromString(value.toString(), Stamp);
+}
+
+bool IsServerLocation(const QString& location) {
+    return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"));
+}
+
+bool Writable(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    return ::access(name.constData(), W_OK) == 0;
+}
+
 }  // namespace
 
-HistoryDatabase::HistoryDatabase(const QString& path) : connection_(NewConnectionName()) {
-    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    open_ = Open(path);
+HistoryDatabase::HistoryDatabase(const QString& location) : connection_(NewConnectionName()) {
+    server_ = IsServerLocation(location);
+    if (!server_)
+        path_ = location;
+    QSqlDatabase::addDatabase(server_ ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), connection_);
+    open_ = Open(location);
     if (open_ || !damaged_)
         return;
     // Kept, not overwritten: the lab may want what it still holds.
     QSqlDatabase::database(connection_, false).close();
     const QString aside =
-        path + QStringLiteral(".corrupt-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (!QFile::rename(path, aside))
+        path_ + QStringLiteral(".corrupt-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!QFile::rename(path_, aside))
         return;
     for (const char* companion : {"-wal", "-shm"})
-        QFile::remove(path + QLatin1String(companion));
+        QFile::remove(path_ + QLatin1String(companion));
     movedAside_ = aside;
     const QString why = error_;
-    open_ = Open(path);
+    open_ = Open(location);
     if (open_)
         error_ = why;
 }
 
-bool HistoryDatabase::Open(const QString& path) {
+bool HistoryDatabase::Open(const QString& location) {
     damaged_ = false;
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    db.setDatabaseName(path);
+    if (!db.isValid())
+        return Fail(QStringLiteral("нет драйвера базы данных (%1)").arg(db.driverName()));
+    if (server_) {
+        // No password here: libpq finds it in ~/.pgpass (or PGPASSFILE).
+        const QUrl url(location);
+        db.setHostName(url.host());
+        if (url.port() > 0)
+            db.setPort(url.port());
+        db.setUserName(url.userName());
+        db.setDatabaseName(url.path().mid(1));
+        // The schema's "IF NOT EXISTS" would tell each time that it exists.
+        db.setConnectOptions(QStringLiteral("connect_timeout=5;options='-c client_min_messages=warning'"));
+    } else {
+        db.setDatabaseName(location);
+    }
     if (!db.open())
-        return Fail(QStringLiteral("open"), db.lastError());
-    QSqlQuery pragma(db);
-    // WAL with NORMAL syncs: a commit survives the program being killed at
-    // any moment; only a power cut may take the last commits back.
-    for (const char* statement : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
-                                  "PRAGMA temp_store = MEMORY", "PRAGMA foreign_keys = ON", "PRAGMA busy_timeout = 2000"})
-        if (!pragma.exec(QString::fromLatin1(statement)))
-            return Fail(QString::fromLatin1(statement), pragma.lastError());
+        return Fail(db.lastError());
+    if (!server_) {
+        QSqlQuery pragma(db);
+        // WAL with NORMAL syncs: a commit survives the program being killed
+        // at any moment; only a power cut may take the last commits back.
+        for (const char* statement : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
+                                      "PRAGMA temp_store = MEMORY", "PRAGMA foreign_keys = ON",
+                                      "PRAGMA busy_timeout = 2000"})
+            if (!pragma.exec(QString::fromLatin1(statement)))
+                return Fail(pragma.lastError());
+    }
     return Migrate();
 }
 
@@ -104,121 +190,208 @@ HistoryDatabase::~HistoryDatabase() {
     QSqlDatabase::removeDatabase(connection_);
 }
 
-bool HistoryDatabase::Fail(const QString& what, const QString& why) {
-    error_ = what + QStringLiteral(": ") + why;
+// Transactions go as statements, not through the driver's calls: a failed
+// COMMIT then carries the engine's own code (a full disk, a lock).
+bool HistoryDatabase::Begin(QSqlError& error) {
+    QSqlQuery query(Connection());
+    if (query.exec((server_ ? PostgresDialect() : SqliteDialect()).begin))
+        return true;
+    error = query.lastError();
     return false;
 }
 
-bool HistoryDatabase::Fail(const QString& what, const QSqlError& error) {
-    // SQLite's own codes for a file that is no database, or a damaged one.
-    const QString code = error.nativeErrorCode();
-    damaged_ = code == QLatin1String("26") || code == QLatin1String("11");
-    return Fail(what, error.text());
+bool HistoryDatabase::Commit(QSqlError& error) {
+    QSqlQuery query(Connection());
+    if (query.exec(QStringLiteral("COMMIT")))
+        return true;
+    error = query.lastError();
+    Rollback();
+    return false;
+}
+
+void HistoryDatabase::Rollback() {
+    QSqlQuery(Connection()).exec(QStringLiteral("ROLLBACK"));
+}
+
+QSqlDatabase HistoryDatabase::Connection() const {
+    return QSqlDatabase::database(connection_, false);
+}
+
+bool HistoryDatabase::Fail(const QString& why) {
+    error_ = why;
+    return false;
+}
+
+bool HistoryDatabase::Fail(const QSqlError& error) {
+    if (!server_) {
+        // SQLite's own codes for a file that is no database, or a damaged one.
+        const int code = error.nativeErrorCode().toInt() & 0xff;
+        damaged_ = code == 26 || code == 11;
+    }
+    return Fail(Reason(error));
+}
+
+QString HistoryDatabase::Reason(const QSqlError& error) const {
+    QString why;
+    if (server_) {
+        const QString state = error.nativeErrorCode();
+        if (error.type() == QSqlError::ConnectionError)
+            why = QStringLiteral("нет связи с сервером журнала");
+        else if (state == QLatin1String("53100"))
+            why = QStringLiteral("диск сервера заполнен");
+        else if (state == QLatin1String("25006") || state == QLatin1String("42501"))
+            why = QStringLiteral("нет права записи в журнал");
+        else if (state == QLatin1String("55P03") || state == QLatin1String("40P01"))
+            why = QStringLiteral("журнал занят другой программой");
+    } else {
+        switch (error.nativeErrorCode().toInt() & 0xff) {
+        case 5:
+        case 6:
+            why = QStringLiteral("журнал занят другой программой");
+            break;
+        case 8:
+            why = QStringLiteral("журнал доступен только для чтения");
+            break;
+        case 13:
+            why = QStringLiteral("диск заполнен");
+            break;
+        case 11:
+        case 26:
+            why = QStringLiteral("файл журнала повреждён");
+            break;
+        default:
+            break;
+        }
+        // A file or folder that may not be written fails in many ways
+        // (no -shm file, no journal); the cause is the same for the user.
+        if (why.isEmpty() && !path_.isEmpty() && path_ != QLatin1String(":memory:")) {
+            const QFileInfo file(path_);
+            if ((file.exists() && !Writable(path_)) || (file.dir().exists() && !Writable(file.absolutePath())))
+                why = QStringLiteral("журнал доступен только для чтения");
+            else if (!file.dir().exists())
+                why = QStringLiteral("нет папки журнала");
+        }
+    }
+    const QString text = error.text().trimmed();
+    if (why.isEmpty())
+        return text.isEmpty() ? QStringLiteral("ошибка базы данных") : text;
+    return text.isEmpty() ? why : why + QStringLiteral(" (") + text + QLatin1Char(')');
 }
 
 int HistoryDatabase::SchemaVersion() const {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
-    return query.exec(QStringLiteral("PRAGMA user_version")) && query.next() ? query.value(0).toInt() : -1;
+    QSqlQuery query(Connection());
+    const QString sql = server_ ? QStringLiteral("SELECT version FROM journal_schema")
+                                : QStringLiteral("PRAGMA user_version");
+    return query.exec(sql) && query.next() ? query.value(0).toInt() : -1;
 }
 
 bool HistoryDatabase::Migrate() {
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    // The first read of the file: where it is no database, this says so.
-    QSqlQuery version(db);
-    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
-        return Fail(QStringLiteral("schema"), version.lastError());
-    const int have = version.value(0).toInt();
-    const QStringList& steps = Migrations();
-    if (have > steps.size())
-        return Fail(QStringLiteral("schema"), QStringLiteral("version %1 is newer than this program's").arg(have));
-    for (int version = have + 1; version <= steps.size(); ++version) {
-        if (!db.transaction())
-            return Fail(QStringLiteral("schema"), db.lastError().text());
-        QSqlQuery query(db);
-        for (const QString& statement : steps[version - 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            if (!query.exec(statement)) {
-                const QString why = query.lastError().text();
-                db.rollback();
-                return Fail(QStringLiteral("schema %1").arg(version), why);
-            }
-        if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)) || !db.commit()) {
-            const QString why = db.lastError().text();
-            db.rollback();
-            return Fail(QStringLiteral("schema %1").arg(version), why);
-        }
+    QSqlDatabase db = Connection();
+    const QStringList& steps = (server_ ? PostgresDialect() : SqliteDialect()).migrations;
+    QSqlError error;
+    if (!Begin(error))
+        return Fail(error);
+    QSqlQuery query(db);
+    const auto failed = [&](const QSqlError& error) {
+        Fail(error);
+        Rollback();
+        return false;
+    };
+    int have = 0;
+    if (server_) {
+        // Several computers of a lab may start at once: one migrates, the
+        // others wait for it and find the schema done.
+        if (!query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7305001)")) ||
+            !query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS journal_schema (version INTEGER NOT NULL)")) ||
+            !query.exec(QStringLiteral("SELECT version FROM journal_schema")))
+            return failed(query.lastError());
+        if (query.next())
+            have = query.value(0).toInt();
+        else if (!query.exec(QStringLiteral("INSERT INTO journal_schema VALUES (0)")))
+            return failed(query.lastError());
+    } else {
+        // The first read of the file: where it is no database, this says so.
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+            return failed(query.lastError());
+        have = query.value(0).toInt();
     }
+    if (have > steps.size()) {
+        Rollback();
+        return Fail(QStringLiteral("журнал записан более новой версией программы (схема %1)").arg(have));
+    }
+    for (int version = have + 1; version <= steps.size(); ++version) {
+        for (const QString& statement : steps[version - 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (!query.exec(statement))
+                return failed(query.lastError());
+        const QString mark = server_ ? QStringLiteral("UPDATE journal_schema SET version = %1")
+                                     : QStringLiteral("PRAGMA user_version = %1");
+        if (!query.exec(mark.arg(version)))
+            return failed(query.lastError());
+    }
+    if (!Commit(error))
+        return Fail(error);
     return true;
 }
 
 HistoryDatabase::Stored HistoryDatabase::Store(const ReadoutResult& result) {
     Stored stored;
+    if (!movedAsideTold_) {
+        stored.movedAside = movedAside_;
+        movedAsideTold_ = true;
+    }
     if (!open_) {
         stored.error = error_;
         return stored;
     }
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    const auto fail = [&](const QSqlQuery& query) {
-        stored.error = query.lastError().text();
+    QSqlDatabase db = Connection();
+    const auto fail = [&](const QSqlError& error) {
+        Fail(error);
+        stored.error = error_;
         stored.readout = 0;
         stored.fresh = 0;
-        db.rollback();
+        Rollback();
         return stored;
     };
-    if (!db.transaction()) {
-        stored.error = db.lastError().text();
-        return stored;
-    }
+    QSqlError error;
+    if (!Begin(error))
+        return fail(error);
     const QString now = (result.finished.isValid() ? result.finished : QDateTime::currentDateTime()).toString(Stamp);
 
+    // Two programs may meet a new meter at once: one inserts it, the other
+    // takes its row.
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT id FROM meters WHERE identification = ? AND link_kind = ?"));
+    query.prepare(QStringLiteral(
+        "INSERT INTO meters (identification, link_kind, first_seen, last_seen) VALUES (?, ?, ?, ?)"
+        " ON CONFLICT (identification, link_kind) DO UPDATE SET last_seen = excluded.last_seen RETURNING id"));
     query.addBindValue(result.meter);
     query.addBindValue(LinkKind(result.link));
-    if (!query.exec())
-        return fail(query);
-    qint64 meter = 0;
-    if (query.next()) {
-        meter = query.value(0).toLongLong();
-        query.prepare(QStringLiteral("UPDATE meters SET last_seen = ? WHERE id = ?"));
-        query.addBindValue(now);
-        query.addBindValue(meter);
-        if (!query.exec())
-            return fail(query);
-    } else {
-        query.prepare(QStringLiteral(
-            "INSERT INTO meters (identification, link_kind, first_seen, last_seen) VALUES (?, ?, ?, ?) RETURNING id"));
-        query.addBindValue(result.meter);
-        query.addBindValue(LinkKind(result.link));
-        query.addBindValue(now);
-        query.addBindValue(now);
-        if (!query.exec() || !query.next())
-            return fail(query);
-        meter = query.value(0).toLongLong();
-    }
+    query.addBindValue(now);
+    query.addBindValue(now);
+    if (!query.exec() || !query.next())
+        return fail(query.lastError());
+    const qint64 meter = query.value(0).toLongLong();
 
     query.prepare(QStringLiteral(
         "INSERT INTO readouts (meter_id, link, started, finished, announced, stored, complete, new_measurements)"
         " VALUES (?, ?, ?, ?, ?, ?, ?, 0) RETURNING id"));
     query.addBindValue(meter);
     query.addBindValue(result.link);
-    query.addBindValue(result.started.isValid() ? result.started.toString(Stamp) : QVariant());
+    query.addBindValue(result.started.isValid() ? QVariant(result.started.toString(Stamp)) : QVariant());
     query.addBindValue(now);
     query.addBindValue(result.announced);
     query.addBindValue(result.Count());
     query.addBindValue(result.complete ? 1 : 0);
     if (!query.exec() || !query.next())
-        return fail(query);
+        return fail(query.lastError());
     const qint64 readout = query.value(0).toLongLong();
 
     // The records go into a table of this connection first, many rows a
     // statement; then set by set: the new measurements (a measurement read
     // before is the same row, the unique key turns its insert into nothing),
     // the known ones marked as seen again, and the read-out's items in order.
-    if (!query.exec(QStringLiteral(
-            "CREATE TEMP TABLE IF NOT EXISTS incoming (position INTEGER PRIMARY KEY, number INTEGER, raw BLOB,"
-            " measured_at TEXT, density REAL, material INTEGER, temperature REAL, deleted INTEGER)")) ||
+    if (!query.exec((server_ ? PostgresDialect() : SqliteDialect()).incoming) ||
         !query.exec(QStringLiteral("DELETE FROM incoming")))
-        return fail(query);
+        return fail(query.lastError());
     // A few rows a statement, prepared once: Qt's SQLite driver looks each
     // parameter up by its number, which many parameters make slow.
     constexpr int RowsAStatement = 4;
@@ -249,40 +422,42 @@ HistoryDatabase::Stored HistoryDatabase::Store(const ReadoutResult& result) {
             batch.addBindValue(columns.deleted ? 1 : 0);
         }
         if (!batch.exec())
-            return fail(batch);
+            return fail(batch.lastError());
     }
     query.prepare(QStringLiteral(
         "INSERT INTO measurements (meter_id, number, raw, measured_at, density, material, temperature, deleted,"
-        " first_readout, last_readout) SELECT ?, number, raw, measured_at, density, material, temperature, deleted, ?, ?"
+        " first_readout, last_readout) SELECT CAST(? AS BIGINT), number, raw, measured_at, density, material,"
+        " temperature, deleted, CAST(? AS BIGINT), CAST(? AS BIGINT)"
         " FROM incoming WHERE true ORDER BY position ON CONFLICT (meter_id, raw) DO NOTHING"));
     query.addBindValue(meter);
     query.addBindValue(readout);
     query.addBindValue(readout);
     if (!query.exec())
-        return fail(query);
+        return fail(query.lastError());
     stored.fresh = query.numRowsAffected();
-    query.prepare(QStringLiteral("UPDATE measurements SET last_readout = ? WHERE meter_id = ? AND last_readout <> ?"
-                                 " AND raw IN (SELECT raw FROM incoming)"));
+    query.prepare(QStringLiteral(
+        "UPDATE measurements SET last_readout = ? WHERE meter_id = ? AND (last_readout IS NULL OR last_readout <> ?)"
+        " AND raw IN (SELECT raw FROM incoming)"));
     query.addBindValue(readout);
     query.addBindValue(meter);
     query.addBindValue(readout);
     if (!query.exec())
-        return fail(query);
+        return fail(query.lastError());
     query.prepare(QStringLiteral(
-        "INSERT INTO readout_items (readout_id, position, measurement_id) SELECT ?, i.position, m.id"
+        "INSERT INTO readout_items (readout_id, position, measurement_id) SELECT CAST(? AS BIGINT), i.position, m.id"
         " FROM incoming i JOIN measurements m ON m.meter_id = ? AND m.raw = i.raw"));
     query.addBindValue(readout);
     query.addBindValue(meter);
     if (!query.exec())
-        return fail(query);
+        return fail(query.lastError());
     query.prepare(QStringLiteral("UPDATE readouts SET new_measurements = ? WHERE id = ?"));
     query.addBindValue(stored.fresh);
     query.addBindValue(readout);
     if (!query.exec())
-        return fail(query);
-    if (!db.commit()) {
-        stored.error = db.lastError().text();
-        db.rollback();
+        return fail(query.lastError());
+    if (!Commit(error)) {
+        Fail(error);
+        stored.error = error_;
         stored.fresh = 0;
         return stored;
     }
@@ -295,21 +470,22 @@ HistoryDatabase::Stored HistoryDatabase::Store(const ReadoutResult& result) {
 
 std::vector<HistoryDatabase::Readout> HistoryDatabase::Readouts() const {
     std::vector<Readout> readouts;
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    QSqlQuery query(Connection());
+    query.setForwardOnly(true);
     if (!query.exec(QStringLiteral(
             "SELECT r.id, m.identification, r.link, r.started, r.finished, r.announced, r.stored, r.new_measurements,"
             " r.complete FROM readouts r JOIN meters m ON m.id = r.meter_id ORDER BY r.id DESC")))
         return readouts;
     while (query.next())
         readouts.push_back({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
-                            QDateTime::fromString(query.value(3).toString(), Stamp),
-                            QDateTime::fromString(query.value(4).toString(), Stamp), query.value(5).toInt(),
-                            query.value(6).toInt(), query.value(7).toInt(), query.value(8).toInt() != 0});
+                            Time(query.value(3)), Time(query.value(4)), query.value(5).toInt(), query.value(6).toInt(),
+                            query.value(7).toInt(), query.value(8).toInt() != 0});
     return readouts;
 }
 
 QByteArray HistoryDatabase::Restore(std::int64_t readout) const {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    QSqlQuery query(Connection());
+    query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT m.raw FROM readout_items i JOIN measurements m ON m.id = i.measurement_id"
                                  " WHERE i.readout_id = ? ORDER BY i.position"));
     query.addBindValue(static_cast<qint64>(readout));
@@ -321,8 +497,111 @@ QByteArray HistoryDatabase::Restore(std::int64_t readout) const {
     return records;
 }
 
+bool HistoryDatabase::Delete(std::int64_t readout) {
+    if (!open_)
+        return false;
+    QSqlError error;
+    if (!Begin(error))
+        return Fail(error);
+    QSqlQuery query(Connection());
+    const auto failed = [&](const QSqlError& error) {
+        Fail(error);
+        Rollback();
+        return false;
+    };
+    query.prepare(QStringLiteral("SELECT meter_id FROM readouts WHERE id = ?"));
+    query.addBindValue(static_cast<qint64>(readout));
+    if (!query.exec())
+        return failed(query.lastError());
+    if (!query.next()) {
+        Rollback();
+        return true;  // gone already, perhaps from another computer
+    }
+    const qint64 meter = query.value(0).toLongLong();
+    query.prepare(QStringLiteral("DELETE FROM readouts WHERE id = ?"));
+    query.addBindValue(static_cast<qint64>(readout));
+    if (!query.exec())
+        return failed(query.lastError());
+    query.prepare(QStringLiteral("DELETE FROM measurements WHERE meter_id = ?"
+                                 " AND id NOT IN (SELECT measurement_id FROM readout_items)"));
+    query.addBindValue(meter);
+    if (!query.exec())
+        return failed(query.lastError());
+    if (!Commit(error))
+        return Fail(error);
+    return true;
+}
+
+std::vector<HistoryDatabase::Meter> HistoryDatabase::Meters() const {
+    std::vector<Meter> meters;
+    QSqlQuery query(Connection());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT id, identification, link_kind FROM meters ORDER BY identification, id")))
+        return meters;
+    while (query.next())
+        meters.push_back({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString()});
+    return meters;
+}
+
+HistoryDatabase::Where HistoryDatabase::FilterClause(const Filter& filter) {
+    Where where;
+    QStringList parts;
+    if (filter.meter) {
+        parts << QStringLiteral("meter_id = ?");
+        where.values.emplace_back(static_cast<qint64>(*filter.meter));
+    }
+    if (filter.from.isValid()) {
+        parts << QStringLiteral("measured_at >= ?");
+        where.values.emplace_back(filter.from.startOfDay(Qt::UTC).toString(Stamp));
+    }
+    if (filter.to.isValid()) {
+        parts << QStringLiteral("measured_at < ?");
+        where.values.emplace_back(filter.to.addDays(1).startOfDay(Qt::UTC).toString(Stamp));
+    }
+    if (filter.material) {
+        parts << QStringLiteral("material = ?");
+        where.values.emplace_back(*filter.material);
+    }
+    if (!filter.withDeleted)
+        parts << QStringLiteral("deleted = 0");
+    if (!parts.isEmpty())
+        where.clause = QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+    return where;
+}
+
+int HistoryDatabase::CountMeasurements(const Filter& filter) const {
+    const Where where = FilterClause(filter);
+    QSqlQuery query(Connection());
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM measurements") + where.clause);
+    for (const QVariant& value : where.values)
+        query.addBindValue(value);
+    return query.exec() && query.next() ? query.value(0).toInt() : 0;
+}
+
+QByteArray HistoryDatabase::NewestMeasurements(const Filter& filter, int limit) const {
+    const Where where = FilterClause(filter);
+    QSqlQuery query(Connection());
+    query.setForwardOnly(true);
+    // Newest by measuring time; a record whose date is impossible counts as
+    // the oldest, and the journal's order settles ties.
+    query.prepare(QStringLiteral("SELECT raw FROM (SELECT raw, measured_at, id FROM measurements") + where.clause +
+                  QStringLiteral(" ORDER BY measured_at IS NULL, measured_at DESC, id DESC LIMIT ?) newest"
+                                 " ORDER BY measured_at IS NOT NULL, measured_at, id"));
+    for (const QVariant& value : where.values)
+        query.addBindValue(value);
+    query.addBindValue(limit);
+    QByteArray records;
+    if (!query.exec())
+        return records;
+    while (query.next())
+        records += query.value(0).toByteArray();
+    return records;
+}
+
 bool HistoryDatabase::IntegrityOk() const {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    if (server_)
+        return open_;
+    QSqlQuery query(Connection());
     return query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next() &&
            query.value(0).toString() == QLatin1String("ok");
 }

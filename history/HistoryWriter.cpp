@@ -26,8 +26,11 @@ void HistoryWriter::Store(const ReadoutResult& result) {
 }
 
 void HistoryWriter::Run(const QString& path) {
-    // Opened here: a database connection belongs to the thread that made it.
-    const auto journal = std::make_unique<HistoryDatabase>(path);
+    // Opened here, at the first read-out: a database connection belongs to
+    // the thread that made it, and a program that reads nothing leaves no
+    // journal behind. A journal that could not be opened (locked, a server
+    // out of reach) is tried again at the next read-out.
+    std::unique_ptr<HistoryDatabase> journal;
     for (;;) {
         ReadoutResult result;
         {
@@ -38,6 +41,8 @@ void HistoryWriter::Run(const QString& path) {
             result = std::move(waiting_.front());
             waiting_.pop_front();
         }
+        if (!journal || !journal->IsOpen())
+            journal = std::make_unique<HistoryDatabase>(path);
         const HistoryDatabase::Stored stored = journal->Store(result);
         {
             std::lock_guard<std::mutex> hold(lock_);

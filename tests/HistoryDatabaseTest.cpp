@@ -1,18 +1,28 @@
 #include "history/HistoryDatabase.h"
 
+#include "history/ArchiveImport.h"
 #include "history/HistorySettings.h"
 #include "history/HistoryWriter.h"
 #include "history/MeasurementColumns.h"
+#include "support/PostgresServer.h"
 #include "support/PumpUntil.h"
 #include "support/Records.h"
+#include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,17 +30,8 @@ QByteArray Bytes(const TMeasurement& m) {
     return QByteArray(reinterpret_cast<const char*>(&m), sizeof m);
 }
 
-// count records numbered from first, each one of its own.
 QByteArray Records(int first, int count) {
-    QByteArray bytes;
-    for (int i = 0; i < count; ++i) {
-        const int n = first + i;
-        bytes += Bytes(MakeRecord(static_cast<std::uint16_t>(n), static_cast<std::uint8_t>(n % 24),
-                                  static_cast<std::uint8_t>(n % 60), static_cast<std::uint8_t>(n % 60),
-                                  static_cast<std::uint8_t>(1 + n % 28), static_cast<std::uint8_t>(1 + n % 12), 26,
-                                  2000.0f + static_cast<float>(n) * 0.5f, static_cast<std::int8_t>(n % 16), 20.5f));
-    }
-    return bytes;
+    return NumberedRecords(first, count);
 }
 
 ReadoutResult Readout(const QByteArray& records, bool complete = true, const QString& link = QStringLiteral("USB")) {
@@ -45,20 +46,42 @@ ReadoutResult Readout(const QByteArray& records, bool complete = true, const QSt
     return r;
 }
 
-class HistoryDatabaseTest : public ::testing::Test {
+// One server for the whole program: initdb takes seconds.
+PostgresServer& Server() {
+    static PostgresServer server;
+    return server;
+}
+
+// The journal's tests on either engine: a SQLite file of the test's own, or
+// a new database on the test's own PostgreSQL server.
+class JournalTest : public ::testing::TestWithParam<const char*> {
 protected:
-    QString Path() const { return folder.filePath(QStringLiteral("history.sqlite")); }
+    void SetUp() override {
+        if (IsServer()) {
+            if (!Server().Running())
+                GTEST_SKIP() << "no PostgreSQL server for the test: " << Server().WhyNot();
+            location = Server().NewDatabase();
+        } else {
+            location = folder.filePath(QStringLiteral("history.sqlite"));
+        }
+    }
+    bool IsServer() const { return QLatin1String(GetParam()) == QLatin1String("PostgreSQL"); }
+
     QTemporaryDir folder;
+    QString location;
 };
+
+INSTANTIATE_TEST_SUITE_P(Engines, JournalTest, ::testing::Values("SQLite", "PostgreSQL"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // The same meter read again adds nothing new; three more records add three;
 // every read-out comes back exactly, in its order, and a cut one is kept as
 // cut with what it read.
-TEST_F(HistoryDatabaseTest, EachReadOutIsKeptAndOnlyNewMeasurementsAreNew) {
-    HistoryDatabase db(Path());
+TEST_P(JournalTest, EachReadOutIsKeptAndOnlyNewMeasurementsAreNew) {
+    HistoryDatabase db(location);
     ASSERT_TRUE(db.IsOpen()) << db.Error().toStdString();
     EXPECT_EQ(db.SchemaVersion(), 1);
-
+    EXPECT_EQ(db.IsServer(), IsServer());
     const QByteArray first = Records(1, 100);
     const QByteArray more = Records(1, 103);
     const QByteArray newestFirst = Records(50, 30) + Records(1, 49);  // another order, all known
@@ -96,19 +119,172 @@ TEST_F(HistoryDatabaseTest, EachReadOutIsKeptAndOnlyNewMeasurementsAreNew) {
 
 // Closed and opened again, the journal holds what it held, and the schema is
 // not built a second time.
-TEST_F(HistoryDatabaseTest, AReopenedJournalHoldsWhatItHeld) {
+TEST_P(JournalTest, AReopenedJournalHoldsWhatItHeld) {
     std::int64_t id = 0;
     {
-        HistoryDatabase db(Path());
+        HistoryDatabase db(location);
         id = db.Store(Readout(Records(1, 2677))).readout;
         ASSERT_GT(id, 0);
     }
-    HistoryDatabase again(Path());
+    HistoryDatabase again(location);
     ASSERT_TRUE(again.IsOpen()) << again.Error().toStdString();
     EXPECT_EQ(again.SchemaVersion(), 1);
     EXPECT_EQ(again.Restore(id), Records(1, 2677));
     EXPECT_EQ(again.Store(Readout(Records(1, 2677))).fresh, 0);
 }
+
+// Deleting a read-out takes the measurements no other read-out saw, and
+// keeps those another one holds; the others restore as before.
+TEST_P(JournalTest, DeletingAReadOutKeepsWhatOthersHold) {
+    HistoryDatabase db(location);
+    ASSERT_TRUE(db.IsOpen()) << db.Error().toStdString();
+    const std::int64_t a = db.Store(Readout(Records(1, 50))).readout;
+    const std::int64_t b = db.Store(Readout(Records(41, 20))).readout;  // 10 shared with a, 10 its own
+    const std::int64_t other = db.Store(Readout(Records(1, 5), true, QStringLiteral("COM2"))).readout;
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    ASSERT_GT(other, 0);
+    EXPECT_EQ(db.CountMeasurements({}), 65);
+
+    ASSERT_TRUE(db.Delete(b)) << db.Error().toStdString();
+    EXPECT_EQ(db.CountMeasurements({}), 55) << "b's own ten went";
+    EXPECT_EQ(db.Restore(a), Records(1, 50));
+    EXPECT_TRUE(db.Restore(b).isEmpty());
+    EXPECT_EQ(db.Readouts().size(), 2u);
+
+    ASSERT_TRUE(db.Delete(a));
+    EXPECT_EQ(db.CountMeasurements({}), 5) << "the other meter's records stay";
+    EXPECT_EQ(db.Restore(other), Records(1, 5));
+    EXPECT_TRUE(db.Delete(a)) << "gone already is no failure";
+    // Read again, a deleted read-out's records are new again.
+    EXPECT_EQ(db.Store(Readout(Records(1, 50))).fresh, 50);
+    EXPECT_TRUE(db.IntegrityOk());
+}
+
+// The filters by meter, measuring day, material and the deleted mark, and
+// the newest of the filtered measurements in archive order.
+TEST_P(JournalTest, MeasurementsFilterByMeterDayMaterialAndDeletedMark) {
+    HistoryDatabase db(location);
+    ASSERT_TRUE(db.IsOpen()) << db.Error().toStdString();
+    // Records n: month 1 + n % 12, day 1 + n % 28, material n % 16.
+    QByteArray records = Records(1, 400);
+    TMeasurement deleted = MakeRecord(9001, 10, 0, 0, 2, 3, 26, 2100.0f, 5, 20.0f);
+    deleted.Second = DeletedMark;
+    records += Bytes(deleted);
+    records += Bytes(MakeRecord(9002, 10, 0, 0, 31, 2, 26, 2100.0f, 5, 20.0f));  // 31 February
+    ASSERT_GT(db.Store(Readout(records)).readout, 0);
+    ASSERT_GT(db.Store(Readout(Records(1000, 30), true, QStringLiteral("COM3"))).readout, 0);
+    const std::vector<HistoryDatabase::Meter> meters = db.Meters();
+    ASSERT_EQ(meters.size(), 2u);
+    const std::int64_t usb = meters[0].linkKind == QLatin1String("USB") ? meters[0].id : meters[1].id;
+
+    const auto count = [&](int month, int day, int material) {
+        int n = 0;
+        for (int i = 1; i <= 400; ++i)
+            n += (month == 0 || 1 + i % 12 == month) && (day == 0 || 1 + i % 28 == day) &&
+                 (material < 0 || i % 16 == material);
+        return n;
+    };
+    using F = HistoryDatabase::Filter;
+    const struct {
+        const char* name;
+        F filter;
+        int expected;
+    } cases[] = {
+        {"everything", F{}, 432},
+        {"one meter", F{usb, {}, {}, {}, true}, 402},
+        {"without deleted", F{usb, {}, {}, {}, false}, 401},
+        {"one day", F{usb, QDate(2026, 3, 2), QDate(2026, 3, 2), {}, true}, count(3, 2, -1) + 1},
+        {"one day, no deleted", F{usb, QDate(2026, 3, 2), QDate(2026, 3, 2), {}, false}, count(3, 2, -1)},
+        {"from a day on", F{usb, QDate(2026, 12, 1), {}, {}, true}, count(12, 0, -1)},
+        {"up to a day", F{usb, {}, QDate(2026, 1, 31), {}, true}, count(1, 0, -1)},
+        {"one material", F{usb, {}, {}, 5, true}, count(0, 0, 5) + 2},
+        {"a range that holds nothing", F{usb, QDate(2030, 1, 1), QDate(2030, 12, 31), {}, true}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(db.CountMeasurements(c.filter), c.expected);
+        const QByteArray newest = db.NewestMeasurements(c.filter, 1000);
+        EXPECT_EQ(newest.size(), c.expected * 24);
+    }
+
+    // The newest ten of one month, oldest first: their times ascend, and
+    // none is older than any left out.
+    const F march{usb, QDate(2026, 3, 1), QDate(2026, 3, 31), {}, true};
+    const QByteArray ten = db.NewestMeasurements(march, 10);
+    ASSERT_EQ(ten.size(), 240);
+    QDateTime last;
+    for (int i = 0; i < 10; ++i) {
+        const MeasurementColumns m = DecodeMeasurement(QByteArrayView(ten).sliced(i * 24, 24));
+        ASSERT_TRUE(m.measuredAt);
+        EXPECT_GE(*m.measuredAt, last);
+        last = *m.measuredAt;
+    }
+    const QByteArray all = db.NewestMeasurements(march, 1000);
+    EXPECT_EQ(all.right(240), ten);
+}
+
+// An archive file lands as a read-out of a meter named after it; imported
+// again, it brings nothing new.
+TEST_P(JournalTest, AnImportedFileIsAReadOutOfItsOwnMeter) {
+    HistoryDatabase db(location);
+    ASSERT_TRUE(db.IsOpen()) << db.Error().toStdString();
+    const QByteArray bytes = Records(1, 12) + QByteArray("tail");
+    const QDateTime when(QDate(2026, 5, 4), QTime(3, 2, 1));
+    const ReadoutResult file = ArchiveFileReadout(QStringLiteral("/lab/road 7.Vel"), bytes, when);
+    EXPECT_EQ(file.meter, QStringLiteral("road 7.Vel"));
+    EXPECT_EQ(file.Count(), 12);
+    const HistoryDatabase::Stored first = db.Store(file);
+    EXPECT_EQ(first.fresh, 12);
+    EXPECT_TRUE(first.verified);
+    EXPECT_EQ(db.Store(file).fresh, 0);
+    const HistoryDatabase::Readout newest = db.Readouts().front();
+    EXPECT_EQ(newest.meter, QStringLiteral("road 7.Vel"));
+    EXPECT_EQ(newest.link, QStringLiteral("Файл"));
+    EXPECT_EQ(newest.started, when);
+    EXPECT_TRUE(newest.complete);
+}
+
+// Two programs storing the same read-out at the same moment give one set of
+// measurements: one of them finds all new, the other none.
+TEST_P(JournalTest, TwoProgramsStoringTheSameReadOutAtOnceGiveOneSetOfMeasurements) {
+    if (!IsServer()) {
+        // The SQLite journal is made before, as the window would have it.
+        HistoryDatabase made(location);
+        ASSERT_TRUE(made.IsOpen());
+    }
+    const QString go = folder.filePath(QStringLiteral("go"));
+    QProcess one;
+    QProcess two;
+    for (QProcess* p : {&one, &two})
+        p->start(QStringLiteral(VEL_JOURNAL_STORE),
+                 {QStringLiteral("store"), location, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2677"), go});
+    for (QProcess* p : {&one, &two})
+        ASSERT_TRUE(p->waitForStarted(HungAfterMs));
+    QFile(go).open(QIODevice::WriteOnly);
+    int fresh = 0;
+    for (QProcess* p : {&one, &two}) {
+        ASSERT_TRUE(p->waitForFinished(HungAfterMs));
+        const QList<QByteArray> words = p->readAllStandardOutput().trimmed().split(' ');
+        ASSERT_EQ(words.value(0), "stored") << words.join(' ').toStdString();
+        fresh += words.value(3).toInt();
+        EXPECT_EQ(words.value(4), "1") << "read back equal";
+    }
+    EXPECT_EQ(fresh, 2677);
+    HistoryDatabase db(location);
+    EXPECT_EQ(db.CountMeasurements({}), 2677);
+    const std::vector<HistoryDatabase::Readout> readouts = db.Readouts();
+    ASSERT_EQ(readouts.size(), 2u);
+    EXPECT_EQ(db.Meters().size(), 1u);
+    for (const HistoryDatabase::Readout& r : readouts)
+        EXPECT_EQ(db.Restore(r.id), NumberedRecords(1, 2677));
+}
+
+class HistoryDatabaseTest : public ::testing::Test {
+protected:
+    QString Path() const { return folder.filePath(QStringLiteral("history.sqlite")); }
+    QTemporaryDir folder;
+};
 
 // A file that is no database is kept aside under a name that says so, and a
 // new journal starts in its place; the journal says which file it kept.
@@ -144,6 +320,132 @@ TEST_F(HistoryDatabaseTest, AJournalThatCannotBeOpenedSaysWhy) {
     EXPECT_EQ(stored.readout, 0);
     EXPECT_FALSE(stored.verified);
     EXPECT_FALSE(stored.error.isEmpty());
+}
+
+// A journal on a disk that fills up, on one that turns read-only, and one
+// another program holds locked: the store says why, in words for the user,
+// and everything stored before stays.
+TEST_F(HistoryDatabaseTest, AJournalThatCannotBeWrittenSaysWhyAndLosesNothing) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small disk needs root";
+    SmallDisk disk("256k");
+    ASSERT_TRUE(disk.Mounted());
+    const QString path = disk.File("history.sqlite");
+    std::int64_t kept = 0;
+    {
+        HistoryDatabase db(path);
+        ASSERT_TRUE(db.IsOpen()) << db.Error().toStdString();
+        kept = db.Store(Readout(Records(1, 100))).readout;
+        ASSERT_GT(kept, 0);
+    }
+    {
+        SCOPED_TRACE("a full disk");
+        HistoryDatabase db(path);
+        ASSERT_TRUE(db.IsOpen());
+        QFile filler(disk.File("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        const HistoryDatabase::Stored stored = db.Store(Readout(Records(1000, 2677)));
+        EXPECT_EQ(stored.readout, 0);
+        EXPECT_TRUE(stored.error.startsWith(QStringLiteral("диск заполнен"))) << stored.error.toStdString();
+        ASSERT_TRUE(QFile::remove(disk.File("filler")));
+        EXPECT_EQ(db.Restore(kept), Records(1, 100));
+        const HistoryDatabase::Stored again = db.Store(Readout(Records(1000, 50)));
+        EXPECT_GT(again.readout, 0) << "room again: stored; " << again.error.toStdString();
+    }
+    {
+        SCOPED_TRACE("a read-only disk");
+        ASSERT_EQ(::mount(nullptr, QFile::encodeName(disk.Path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                          nullptr), 0);
+        HistoryDatabase db(path);
+        const HistoryDatabase::Stored stored = db.Store(Readout(Records(3000, 10)));
+        EXPECT_EQ(stored.readout, 0);
+        EXPECT_TRUE(stored.error.startsWith(QStringLiteral("журнал доступен только для чтения")))
+            << stored.error.toStdString();
+        EXPECT_TRUE(db.MovedAside().isEmpty());
+        ASSERT_EQ(::mount(nullptr, QFile::encodeName(disk.Path()).constData(), nullptr, MS_REMOUNT, nullptr), 0);
+        HistoryDatabase after(path);
+        EXPECT_EQ(after.Restore(kept), Records(1, 100));
+        EXPECT_EQ(after.Readouts().size(), 2u);
+    }
+}
+
+TEST_F(HistoryDatabaseTest, AJournalLockedByAnotherProgramSaysSo) {
+    std::int64_t kept = 0;
+    {
+        HistoryDatabase db(Path());
+        kept = db.Store(Readout(Records(1, 10))).readout;
+        ASSERT_GT(kept, 0);
+    }
+    QProcess holder;
+    holder.start(QStringLiteral(VEL_JOURNAL_STORE), {QStringLiteral("hold"), Path()});
+    ASSERT_TRUE(holder.waitForReadyRead(HungAfterMs));
+    ASSERT_EQ(holder.readAllStandardOutput().trimmed(), "holding");
+    {
+        HistoryDatabase db(Path());
+        const HistoryDatabase::Stored stored = db.Store(Readout(Records(50, 10)));
+        EXPECT_EQ(stored.readout, 0);
+        EXPECT_TRUE(stored.error.startsWith(QStringLiteral("журнал занят другой программой")))
+            << stored.error.toStdString();
+        EXPECT_TRUE(db.MovedAside().isEmpty());
+    }
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(HungAfterMs));
+    HistoryDatabase after(Path());
+    EXPECT_EQ(after.Restore(kept), Records(1, 10));
+    EXPECT_GT(after.Store(Readout(Records(50, 10))).readout, 0) << "let go: stored";
+}
+
+// Killed with -9 at random moments while it stores read-out after read-out,
+// the program leaves a journal that opens, checks out whole, and holds every
+// read-out whose commit returned, each whole, and no partial one.
+TEST_F(HistoryDatabaseTest, AStoreKilledAtAnyMomentLeavesWholeReadOutsOnly) {
+    constexpr int Stores = 50;
+    constexpr int RecordsEach = 2677;
+    QRandomGenerator random(20261213);
+    std::map<int, std::int64_t> committed;  // read-out k -> its id, as told before the kill
+    int next = 0;
+    for (int round = 0; next < Stores && round < 200; ++round) {
+        SCOPED_TRACE(round);
+        QProcess store;
+        store.start(QStringLiteral(VEL_JOURNAL_STORE),
+                    {QStringLiteral("store"), Path(), QString::number(next), QString::number(Stores),
+                     QString::number(RecordsEach)});
+        ASSERT_TRUE(store.waitForStarted(HungAfterMs));
+        // Somewhere in the middle of one of the next stores.
+        QDeadlineTimer until(static_cast<qint64>(random.bounded(5, 150)));
+        while (!until.hasExpired() && store.state() == QProcess::Running)
+            store.waitForReadyRead(static_cast<int>(std::max<qint64>(1, until.remainingTime())));
+        if (store.state() != QProcess::NotRunning) {
+            store.kill();
+            ASSERT_TRUE(store.waitForFinished(HungAfterMs));
+        }
+        for (const QByteArray& line : store.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.value(0) == "stored")
+                committed[words.value(1).toInt()] = words.value(2).toLongLong();
+        }
+        next = committed.empty() ? 0 : committed.rbegin()->first + 1;
+    }
+    ASSERT_EQ(next, Stores);
+
+    HistoryDatabase db(Path());
+    ASSERT_TRUE(db.IsOpen()) << db.Error().toStdString();
+    EXPECT_TRUE(db.MovedAside().isEmpty());
+    EXPECT_TRUE(db.IntegrityOk());
+    const QDateTime base(QDate(2026, 1, 1), QTime(0, 0));
+    std::map<int, int> seen;
+    for (const HistoryDatabase::Readout& r : db.Readouts()) {
+        const int k = static_cast<int>(base.secsTo(r.started));
+        ++seen[k];
+        EXPECT_EQ(r.stored, RecordsEach) << "read-out " << k;
+        EXPECT_EQ(db.Restore(r.id), NumberedRecords(5 * k + 1, RecordsEach)) << "read-out " << k << " whole";
+    }
+    for (const auto& [k, id] : committed)
+        EXPECT_EQ(seen.count(k), 1u) << "read-out " << k << " (id " << id << ") committed, then lost";
 }
 
 // Read-outs handed to the writer are stored on its thread, one after another

@@ -3,6 +3,8 @@
 #include "archive/Archive.h"
 #include "archive/TMeasurement.h"
 
+#include <QByteArray>
+
 #include <cstdint>
 
 // A measurement with the fields the table shows; the rest zero.
@@ -41,4 +43,20 @@ inline void FillPlausibleArchive(TArchive& archive) {
         m.Density = 2000.0f + static_cast<float>(i) * 0.37f;
         m.Temperature = 20.0f + static_cast<float>(i % 100) * 0.1f;
     }
+}
+
+// count records numbered from first, each one of its own (raw as the archive
+// holds them): every hour, minute, day and month come round, all of 2026.
+inline QByteArray NumberedRecords(int first, int count) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) {
+        const int n = first + i;
+        const TMeasurement m = MakeRecord(static_cast<std::uint16_t>(n), static_cast<std::uint8_t>(n % 24),
+                                          static_cast<std::uint8_t>(n % 60), static_cast<std::uint8_t>(n % 60),
+                                          static_cast<std::uint8_t>(1 + n % 28), static_cast<std::uint8_t>(1 + n % 12),
+                                          26, 2000.0f + static_cast<float>(n) * 0.5f, static_cast<std::int8_t>(n % 16),
+                                          20.5f);
+        bytes += QByteArray(reinterpret_cast<const char*>(&m), sizeof m);
+    }
+    return bytes;
 }

@@ -11,6 +11,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
@@ -262,11 +263,15 @@ QString HistoryDatabase::Reason(const QSqlError& error) const {
         default:
             break;
         }
-        // A file or folder that may not be written fails in many ways
-        // (no -shm file, no journal); the cause is the same for the user.
+        // A file or folder that may not be written, or a disk without room,
+        // fails in many ways (no -shm file, an I/O error); the cause is the
+        // same for the user.
         if (why.isEmpty() && !path_.isEmpty() && path_ != QLatin1String(":memory:")) {
             const QFileInfo file(path_);
-            if ((file.exists() && !Writable(path_)) || (file.dir().exists() && !Writable(file.absolutePath())))
+            const QStorageInfo disk(file.absolutePath());
+            if (disk.isValid() && disk.isReady() && !disk.isReadOnly() && disk.bytesAvailable() < 64 * 1024)
+                why = QStringLiteral("диск заполнен");
+            else if ((file.exists() && !Writable(path_)) || (file.dir().exists() && !Writable(file.absolutePath())))
                 why = QStringLiteral("журнал доступен только для чтения");
             else if (!file.dir().exists())
                 why = QStringLiteral("нет папки журнала");
@@ -596,6 +601,23 @@ QByteArray HistoryDatabase::NewestMeasurements(const Filter& filter, int limit) 
     while (query.next())
         records += query.value(0).toByteArray();
     return records;
+}
+
+QSqlQuery HistoryDatabase::ViewMeasurements(const Filter& filter) const {
+    const Where where = FilterClause(filter);
+    QSqlQuery query(Connection());
+    query.setForwardOnly(false);
+    // SQLite sorts the times missing last by itself and walks its index for
+    // it; a server is told.
+    query.prepare(QStringLiteral("SELECT m.number, m.measured_at, m.density, m.material, m.temperature, m.deleted,"
+                                 " t.identification FROM measurements m JOIN meters t ON t.id = m.meter_id") +
+                  where.clause +
+                  (server_ ? QStringLiteral(" ORDER BY m.measured_at DESC NULLS LAST, m.id DESC")
+                           : QStringLiteral(" ORDER BY m.measured_at DESC, m.id DESC")));
+    for (const QVariant& value : where.values)
+        query.addBindValue(value);
+    query.exec();
+    return query;
 }
 
 bool HistoryDatabase::IntegrityOk() const {

@@ -14,6 +14,7 @@
 
 class QSqlDatabase;
 class QSqlError;
+class QSqlQuery;
 
 // The journal of read-outs: every read-out a program of the lab made, kept
 // in a database of its own, with each measurement once per meter however
@@ -101,6 +102,12 @@ public:
     // The newest `limit` of them, by measuring time, in archive order
     // (oldest first), 24 bytes each.
     QByteArray NewestMeasurements(const Filter& filter, int limit) const;
+
+    // The filtered measurements for a view, newest first (those without a
+    // possible date last): number, measured_at, density, material,
+    // temperature, deleted, and the meter's identification. Executed, to be
+    // fetched as the view scrolls.
+    QSqlQuery ViewMeasurements(const Filter& filter) const;
 
     // The whole database checks out (SQLite's integrity_check; a server
     // keeps its own).

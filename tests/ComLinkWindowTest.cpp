@@ -3,6 +3,8 @@
 #include "app/AppPaths.h"
 #include "app/Settings.h"
 #include "archive/Archive.h"
+#include "archive/ArchiveFile.h"
+#include "history/HistoryDatabase.h"
 #include "archive/StringGrid.h"
 #include "platform/CommApi.h"
 #include "platform/ComPortList.h"
@@ -199,6 +201,28 @@ TEST_F(ComLinkWindowTest, OutcomesOfAReadOverTheLine) {
         EXPECT_EQ(Status(), c.status);
         EXPECT_TRUE(env.messageBoxes.shown.empty()) << "repeated silently";
     }
+}
+
+// A read-out over the line lands in the journal like one over USB: the
+// meter's identification characters name it, and a read again adds nothing.
+TEST_F(ComLinkWindowTest, AReadOutOverTheLineLandsInTheJournal) {
+    Start({{"VELSIM_RECORDS", "6"}, {"VELSIM_IDENT_CHARS", "150311"}});
+    ASSERT_NE(form->JournalPanel, nullptr);
+    for (const char* panel : {"новых: 6 из 6 — все записи сохранены", "новых: 0 из 6 — все записи сохранены"}) {
+        Read();
+        EXPECT_EQ(Status(), QStringLiteral("Считано из прибора записей: 6"));
+        ASSERT_TRUE(PumpUntil([&] { return form->JournalPanel->text() == QString::fromUtf8(panel); }))
+            << form->JournalPanel->text().toStdString();
+    }
+    const QByteArray shown = ArchiveFileImage(Archive).toByteArray();
+    form.reset();
+    HistoryDatabase db(env.folder.filePath(QStringLiteral("history.sqlite")));
+    const std::vector<HistoryDatabase::Readout> readouts = db.Readouts();
+    ASSERT_EQ(readouts.size(), 2u);
+    EXPECT_EQ(readouts[0].link, QStringLiteral("COM5"));
+    EXPECT_EQ(readouts[0].meter, QStringLiteral("150311"));
+    EXPECT_TRUE(readouts[0].complete);
+    EXPECT_EQ(db.Restore(readouts[0].id), shown);
 }
 
 TEST_F(ComLinkWindowTest, ASilentMeterKeepsTheWindowUsableAndExitEndsTheWait) {

@@ -76,6 +76,18 @@ ArchiveCommands::Outcome ArchiveCommands::OpenFrom(const QString& fileName) {
     return Outcome::Done;
 }
 
+void ArchiveCommands::OpenRecords(const QByteArray& records) {
+    QBuffer buffer;
+    buffer.setData(records);
+    buffer.open(QIODevice::ReadOnly);
+    view_.ClearTable();
+    archive_.Count = 0;
+    ReadArchiveRecords(buffer, archive_, [this](int count) {
+        view_.SetStatusText(QStringLiteral("Считано из журнала записей: ") + QString::number(count));
+    });
+    view_.ShowArchive();
+}
+
 QString ArchiveCommands::ArchiveFolder() const {
     return lastFile_.isEmpty() ? startFolder_ : QFileInfo(lastFile_).absolutePath();
 }

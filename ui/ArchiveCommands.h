@@ -2,6 +2,7 @@
 
 #include "platform/widgets/FileDialogs.h"
 
+#include <QByteArray>
 #include <QString>
 
 class MainView;
@@ -32,6 +33,10 @@ public:
     // then writes the archive to the chosen file, ".Vel" appended where its
     // extension is not ".vel" in any case; asks again while the user wants.
     void Save();
+
+    // Records from the journal (24 bytes each, archive order) into the
+    // archive and the table, as a file is read.
+    void OpenRecords(const QByteArray& records);
 
     // One attempt each, with a file already chosen.
     Outcome OpenFrom(const QString& fileName);

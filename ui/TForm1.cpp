@@ -19,6 +19,10 @@
 #include "platform/widgets/Desktop.h"
 #include "platform/widgets/FrameExtents.h"
 #include "platform/widgets/MessageBox.h"
+#include "history/HistorySettings.h"
+#include "history/HistoryWriter.h"
+#include "history/JournalStatus.h"
+#include "history/widgets/JournalWindow.h"
 #include "link/SerialReadout.h"
 #include "report/ReportPreview.h"
 #include "link/UsbLinkState.h"
@@ -57,6 +61,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -180,6 +185,7 @@ void TForm1::CreateComm1() {
     comPorts_ = std::make_unique<ComPortOpening>(*Comm1, *environment_.comPorts, *this, *environment_.messageBoxes,
                                                  *environment_.processExit);
     serialReadout_ = std::make_unique<SerialReadout>(*Comm1, *this, *environment_.messageBoxes, Archive);
+    serialReadout_->onReadout = [this](const ReadoutResult& result) { KeepReadout(result); };
 }
 
 TForm1::~TForm1() {
@@ -210,6 +216,7 @@ void TForm1::CreateActions() {
         {&AHelp, "AHelp", "Помощь (hlp)", 10, &TForm1::AHelpExecute},
         {&AChmHelp, "AChmHelp", "Помощь (chm)", 10, &TForm1::AChmHelpExecute},
         {&AAbout, "AAbout", "&О программе", 11, &TForm1::AAboutExecute},
+        {&AJournal, "AJournal", "Журнал считываний...", -1, &TForm1::AJournalExecute},
     };
     for (const ActionInfo& s : actions) {
         auto* action = new QAction(ImageListIcon(s.image), QString::fromUtf8(s.caption), this);
@@ -224,6 +231,8 @@ void TForm1::CreateActions() {
     // stopped from anywhere in the window.
     AAbortRead->setShortcut(Qt::Key_Escape);
     AAbortRead->setShortcutContext(Qt::WindowShortcut);
+    AJournal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    AJournal->setShortcutContext(Qt::WindowShortcut);
 }
 
 void TForm1::CreateControls() {
@@ -291,6 +300,7 @@ void TForm1::CreateMenus() {
     N1->addSeparator();
     N1->addAction(AOpen);
     N1->addAction(ASave);
+    N1->addAction(AJournal);
     N1->addSeparator();
     N1->addAction(APrint);
     N1->addSeparator();
@@ -342,6 +352,7 @@ void TForm1::FormCreate() {
     // Before anything that could use the USB link.
     LinkLog.Configure(LinkLogPath, &LinkLogSwitchFromSettings);
     StartLinkLog();
+    StartJournal();
 
     // The link indicator and the progress bar go into the status bar; the
     // layout places them along it.
@@ -402,6 +413,8 @@ void TForm1::AExitExecute() {
 
     comPorts_->ClosePortIfOpen();
     LibUSB.CloseLibUsb();
+    // The read-outs handed to the journal are stored before the process ends.
+    history_.reset();
     // No question about an unsaved archive: the meter still holds it.
     environment_.processExit->Exit(0);
 }
@@ -427,6 +440,7 @@ void TForm1::BMThreadUSBExecute(QObject* /*Sender*/, TBMExecuteThread* Thread, v
     UsbWorkerHandOver thread(
         *Thread, [this](const std::function<void()>& call) { RunUsbHandOver(call); }, *usbPosted_);
     UsbLinkWorker worker(LibUSB, thread, *this, Archive, LinkState, ScreenBuffer);
+    worker.onReadout = [this](const ReadoutResult& result) { KeepReadout(result); };
     worker.Execute();
 }
 
@@ -685,6 +699,62 @@ void TForm1::AOpenExecute() {
 
 void TForm1::ASaveExecute() {
     archiveCommands_->Save();
+}
+
+// ---- The journal of read-outs ----
+
+void TForm1::StartJournal() {
+    const HistorySettings settings = ReadHistorySettings();
+    if (!settings.enabled)
+        return;
+    JournalPanel = new QLabel(this);
+    JournalPanel->setObjectName(QStringLiteral("JournalPanel"));
+    statusBar()->addWidget(JournalPanel, 1);
+    history_ = std::make_unique<HistoryWriter>(settings.database, [this](const HistoryDatabase::Stored& stored) {
+        const Kept kept = keeping_.empty() ? Kept{0, false} : keeping_.front();
+        if (!keeping_.empty())
+            keeping_.erase(keeping_.begin());
+        JournalPanel->setText(JournalPanelText(stored, kept.count, kept.complete));
+        if (!stored.movedAside.isEmpty())
+            ShowMessage(QStringLiteral("Файл журнала считываний был повреждён. Он сохранён как %1, "
+                                       "начат новый журнал.")
+                            .arg(stored.movedAside),
+                        ApplicationTitle(), MB_ICONWARNING | MB_OK);
+        if (journalWindow)
+            journalWindow->Refresh();
+    });
+}
+
+void TForm1::KeepReadout(const ReadoutResult& result) {
+    if (!history_)
+        return;
+    keeping_.push_back({result.Count(), result.complete});
+    JournalPanel->setText(JournalStoringText());
+    history_->Store(result);
+}
+
+void TForm1::AJournalExecute() {
+    if (journalWindow) {
+        journalWindow->raise();
+        journalWindow->activateWindow();
+        return;
+    }
+    JournalWindow::Hooks hooks;
+    hooks.boxes = environment_.messageBoxes;
+    hooks.openInTable = [this](const QByteArray& records) { OpenFromJournal(records); };
+    journalWindow = new JournalWindow(ReadHistorySettings(), std::move(hooks), this);
+    journalWindow->setAttribute(Qt::WA_DeleteOnClose);
+    journalWindow->show();
+}
+
+void TForm1::OpenFromJournal(const QByteArray& records) {
+    // A serial read-out fills the archive as it goes: the table waits for it.
+    if (serialReadout_->ReadBusy()) {
+        ShowMessage(QStringLiteral("Идёт чтение прибора. Откройте записи из журнала, когда оно закончится."),
+                    ApplicationTitle(), MB_ICONINFORMATION | MB_OK);
+        return;
+    }
+    RunWhenWorkerFree([this, records] { archiveCommands_->OpenRecords(records); });
 }
 
 // ---- Clipboard ----

@@ -14,6 +14,9 @@
 #include <vector>
 
 class ArchiveCommands;
+class HistoryWriter;
+class JournalWindow;
+struct ReadoutResult;
 class PostedCalls;
 class ComPortOpening;
 class SerialReadout;
@@ -21,6 +24,7 @@ class TComm;
 class TfrmScreenshot;
 class QAction;
 class QFrame;
+class QLabel;
 class QMenu;
 class QProgressBar;
 class TBMExecuteThread;
@@ -81,6 +85,7 @@ public:
     void AHelpExecute();
     void AChmHelpExecute();
     void AAboutExecute();
+    void AJournalExecute();
 
     // Controls, named as the rest of the program knows them.
     QFrame* Bevel1 = nullptr;
@@ -122,6 +127,12 @@ public:
     QAction* AHelp = nullptr;
     QAction* AChmHelp = nullptr;
     QAction* AAbout = nullptr;
+    QAction* AJournal = nullptr;
+
+    // The journal of read-outs: its panel below the window's own status bar
+    // (absent while the journal is off), and its window while open.
+    QLabel* JournalPanel = nullptr;
+    QPointer<JournalWindow> journalWindow;
 
     // The USB link worker; gone once Exit has stopped it.
     TBMThread* BMThreadUSB = nullptr;
@@ -175,6 +186,11 @@ private:
     // Once framed: the minimum size and the bounds start-up gave, again.
     void ApplyBoundsOnceFramed();
     int ShowMessage(const QString& text, const QString& caption, unsigned type);
+    // Every read-out, over either link, goes into the journal.
+    void StartJournal();
+    void KeepReadout(const ReadoutResult& result);
+    // Puts records from the journal into the table, once no read-out runs.
+    void OpenFromJournal(const QByteArray& records);
     bool PutOnClipboard(const QString& text);
 
     Environment environment_;
@@ -201,4 +217,12 @@ private:
     std::vector<std::function<void()>> afterHandOver_;
     // What the worker hands over without waiting.
     PostedCalls* usbPosted_ = nullptr;
+    // The journal's writer while it is on; the read-outs handed to it whose
+    // outcome is still to come (their record counts, and whether whole).
+    std::unique_ptr<HistoryWriter> history_;
+    struct Kept {
+        int count;
+        bool complete;
+    };
+    std::vector<Kept> keeping_;
 };

@@ -17,17 +17,7 @@ namespace {
 // A full archive's worth of records, each one of its own; first tells them
 // apart from another batch.
 QByteArray FullReadout(int first) {
-    QByteArray bytes;
-    for (int i = 0; i < ArchiveCapacity; ++i) {
-        const int n = first + i;
-        const TMeasurement m = MakeRecord(static_cast<std::uint16_t>(n), static_cast<std::uint8_t>(n % 24),
-                                          static_cast<std::uint8_t>(n % 60), static_cast<std::uint8_t>(n % 60),
-                                          static_cast<std::uint8_t>(1 + n % 28), static_cast<std::uint8_t>(1 + n % 12),
-                                          26, 2000.0f + static_cast<float>(n) * 0.25f, static_cast<std::int8_t>(n % 16),
-                                          20.5f);
-        bytes.append(reinterpret_cast<const char*>(&m), sizeof m);
-    }
-    return bytes;
+    return NumberedRecords(first, ArchiveCapacity);
 }
 
 ReadoutResult Result(const QByteArray& records) {

@@ -574,26 +574,30 @@ HistoryDatabase::Where HistoryDatabase::FilterClause(const Filter& filter) {
     return where;
 }
 
-int HistoryDatabase::CountMeasurements(const Filter& filter) const {
+QSqlQuery HistoryDatabase::Filtered(const QString& select, const Filter& filter, const QString& rest,
+                                    bool forwardOnly) const {
     const Where where = FilterClause(filter);
     QSqlQuery query(Connection());
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM measurements") + where.clause);
+    query.setForwardOnly(forwardOnly);
+    query.prepare(select + where.clause + rest);
     for (const QVariant& value : where.values)
         query.addBindValue(value);
+    return query;
+}
+
+int HistoryDatabase::CountMeasurements(const Filter& filter) const {
+    QSqlQuery query = Filtered(QStringLiteral("SELECT COUNT(*) FROM measurements"), filter, {}, true);
     return query.exec() && query.next() ? query.value(0).toInt() : 0;
 }
 
 QByteArray HistoryDatabase::NewestMeasurements(const Filter& filter, int limit) const {
-    const Where where = FilterClause(filter);
-    QSqlQuery query(Connection());
-    query.setForwardOnly(true);
     // Newest by measuring time; a record whose date is impossible counts as
     // the oldest, and the journal's order settles ties.
-    query.prepare(QStringLiteral("SELECT raw FROM (SELECT raw, measured_at, id FROM measurements") + where.clause +
-                  QStringLiteral(" ORDER BY measured_at IS NULL, measured_at DESC, id DESC LIMIT ?) newest"
-                                 " ORDER BY measured_at IS NOT NULL, measured_at, id"));
-    for (const QVariant& value : where.values)
-        query.addBindValue(value);
+    QSqlQuery query =
+        Filtered(QStringLiteral("SELECT raw FROM (SELECT raw, measured_at, id FROM measurements"), filter,
+                 QStringLiteral(" ORDER BY measured_at IS NULL, measured_at DESC, id DESC LIMIT ?) newest"
+                                " ORDER BY measured_at IS NOT NULL, measured_at, id"),
+                 true);
     query.addBindValue(limit);
     QByteArray records;
     if (!query.exec())
@@ -604,18 +608,15 @@ QByteArray HistoryDatabase::NewestMeasurements(const Filter& filter, int limit) 
 }
 
 QSqlQuery HistoryDatabase::ViewMeasurements(const Filter& filter) const {
-    const Where where = FilterClause(filter);
-    QSqlQuery query(Connection());
-    query.setForwardOnly(false);
     // SQLite sorts the times missing last by itself and walks its index for
     // it; a server is told.
-    query.prepare(QStringLiteral("SELECT m.number, m.measured_at, m.density, m.material, m.temperature, m.deleted,"
-                                 " t.identification FROM measurements m JOIN meters t ON t.id = m.meter_id") +
-                  where.clause +
-                  (server_ ? QStringLiteral(" ORDER BY m.measured_at DESC NULLS LAST, m.id DESC")
-                           : QStringLiteral(" ORDER BY m.measured_at DESC, m.id DESC")));
-    for (const QVariant& value : where.values)
-        query.addBindValue(value);
+    QSqlQuery query = Filtered(QStringLiteral("SELECT m.number, m.measured_at, m.density, m.material, m.temperature,"
+                                              " m.deleted, t.identification FROM measurements m"
+                                              " JOIN meters t ON t.id = m.meter_id"),
+                               filter,
+                               server_ ? QStringLiteral(" ORDER BY m.measured_at DESC NULLS LAST, m.id DESC")
+                                       : QStringLiteral(" ORDER BY m.measured_at DESC, m.id DESC"),
+                               false);  // the view scrolls back and forth
     query.exec();
     return query;
 }

@@ -119,6 +119,9 @@ public:
 private:
     bool Open(const QString& location);
     bool Migrate();
+    // select, the filter's WHERE clause and rest, prepared with the
+    // filter's values bound.
+    QSqlQuery Filtered(const QString& select, const Filter& filter, const QString& rest, bool forwardOnly) const;
     bool Begin(QSqlError& error);
     bool Commit(QSqlError& error);
     void Rollback();

@@ -63,28 +63,24 @@ ArchiveCommands::Outcome ArchiveCommands::OpenFrom(const QString& fileName) {
                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return Outcome::Stop;
     file.close();
-    head.open(QIODevice::ReadOnly);
-
-    // From here the previous archive is gone, even if the file holds no record.
-    view_.ClearTable();
-    archive_.Count = 0;
-    ReadArchiveRecords(head, archive_, [this](int count) {
-        view_.SetStatusText(QStringLiteral("Считано с диска записей: ") + QString::number(count));
-    });
-    view_.ShowArchive();
+    ShowRecords(head.data(), QStringLiteral("Считано с диска записей: "));
     lastFile_ = fileName;
     return Outcome::Done;
 }
 
 void ArchiveCommands::OpenRecords(const QByteArray& records) {
+    ShowRecords(records, QStringLiteral("Считано из журнала записей: "));
+}
+
+void ArchiveCommands::ShowRecords(const QByteArray& records, const QString& counted) {
     QBuffer buffer;
     buffer.setData(records);
     buffer.open(QIODevice::ReadOnly);
+    // From here the previous archive is gone, even if there is no record.
     view_.ClearTable();
     archive_.Count = 0;
-    ReadArchiveRecords(buffer, archive_, [this](int count) {
-        view_.SetStatusText(QStringLiteral("Считано из журнала записей: ") + QString::number(count));
-    });
+    ReadArchiveRecords(buffer, archive_,
+                       [this, &counted](int count) { view_.SetStatusText(counted + QString::number(count)); });
     view_.ShowArchive();
 }
 

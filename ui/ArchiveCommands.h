@@ -52,6 +52,10 @@ public:
     TFileDialog SaveDialog1;
 
 private:
+    // The records into the archive and the table, the status counting them
+    // after the text given.
+    void ShowRecords(const QByteArray& records, const QString& counted);
+
     MainView& view_;
     MessageBoxes& boxes_;
     FileDialogs& dialogs_;

@@ -115,6 +115,16 @@ QDateTime Time(const QVariant& value) {
     return QDateTime::fromString(value.toString(), Stamp);
 }
 
+// The records a query of raw bytes finds, one after another; none where it fails.
+QByteArray RawRecords(QSqlQuery& query) {
+    QByteArray records;
+    if (!query.exec())
+        return records;
+    while (query.next())
+        records += query.value(0).toByteArray();
+    return records;
+}
+
 bool IsServerLocation(const QString& location) {
     return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"));
 }
@@ -494,12 +504,7 @@ QByteArray HistoryDatabase::Restore(std::int64_t readout) const {
     query.prepare(QStringLiteral("SELECT m.raw FROM readout_items i JOIN measurements m ON m.id = i.measurement_id"
                                  " WHERE i.readout_id = ? ORDER BY i.position"));
     query.addBindValue(static_cast<qint64>(readout));
-    QByteArray records;
-    if (!query.exec())
-        return records;
-    while (query.next())
-        records += query.value(0).toByteArray();
-    return records;
+    return RawRecords(query);
 }
 
 bool HistoryDatabase::Delete(std::int64_t readout) {
@@ -599,12 +604,7 @@ QByteArray HistoryDatabase::NewestMeasurements(const Filter& filter, int limit) 
                                 " ORDER BY measured_at IS NOT NULL, measured_at, id"),
                  true);
     query.addBindValue(limit);
-    QByteArray records;
-    if (!query.exec())
-        return records;
-    while (query.next())
-        records += query.value(0).toByteArray();
-    return records;
+    return RawRecords(query);
 }
 
 QSqlQuery HistoryDatabase::ViewMeasurements(const Filter& filter) const {

@@ -1,6 +1,7 @@
 #include "history/HistoryDatabase.h"
 
 #include "archive/TMeasurement.h"
+#include "history/JournalSchema.h"
 #include "history/MeasurementColumns.h"
 
 #include <QAtomicInteger>
@@ -25,73 +26,6 @@ namespace {
 
 constexpr int RecordSize = sizeof(TMeasurement);
 const QString Stamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-// The schema, step by step: each step takes it from the version before to
-// its own. The engines differ in their types only; the queries are the same.
-struct Dialect {
-    QStringList migrations;
-    QString incoming;  // the read-out's rows on their way in, for this connection alone
-    QString begin;     // a transaction that writes
-};
-
-const Dialect& SqliteDialect() {
-    static const Dialect dialect{
-        {
-            // 1: meters, read-outs, measurements once per meter, and each
-            // read-out's items in their order.
-            QStringLiteral(
-                "CREATE TABLE meters (id INTEGER PRIMARY KEY, identification TEXT NOT NULL, link_kind TEXT NOT NULL,"
-                " first_seen TEXT NOT NULL, last_seen TEXT NOT NULL, UNIQUE (identification, link_kind));"
-                "CREATE TABLE readouts (id INTEGER PRIMARY KEY, meter_id INTEGER NOT NULL REFERENCES meters (id),"
-                " link TEXT NOT NULL, started TEXT, finished TEXT, announced INTEGER NOT NULL, stored INTEGER NOT NULL,"
-                " complete INTEGER NOT NULL, new_measurements INTEGER NOT NULL);"
-                "CREATE TABLE measurements (id INTEGER PRIMARY KEY, meter_id INTEGER NOT NULL REFERENCES meters (id),"
-                " number INTEGER NOT NULL, raw BLOB NOT NULL, measured_at TEXT, density REAL, material INTEGER,"
-                " temperature REAL, deleted INTEGER NOT NULL,"
-                " first_readout INTEGER REFERENCES readouts (id) ON DELETE SET NULL,"
-                " last_readout INTEGER REFERENCES readouts (id) ON DELETE SET NULL, UNIQUE (meter_id, raw));"
-                "CREATE TABLE readout_items (readout_id INTEGER NOT NULL REFERENCES readouts (id) ON DELETE CASCADE,"
-                " position INTEGER NOT NULL, measurement_id INTEGER NOT NULL REFERENCES measurements (id),"
-                " PRIMARY KEY (readout_id, position));"
-                "CREATE INDEX measurements_measured_at ON measurements (measured_at);"
-                "CREATE INDEX readout_items_measurement ON readout_items (measurement_id);"),
-        },
-        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS incoming (position INTEGER PRIMARY KEY, number INTEGER,"
-                       " raw BLOB, measured_at TEXT, density REAL, material INTEGER, temperature REAL, deleted INTEGER)"),
-        // The write lock at once: waiting for it is what busy_timeout is for,
-        // where a read turned write would fail straight away.
-        QStringLiteral("BEGIN IMMEDIATE"),
-    };
-    return dialect;
-}
-
-const Dialect& PostgresDialect() {
-    static const Dialect dialect{
-        {
-            QStringLiteral(
-                "CREATE TABLE meters (id BIGSERIAL PRIMARY KEY, identification TEXT NOT NULL, link_kind TEXT NOT NULL,"
-                " first_seen TIMESTAMP NOT NULL, last_seen TIMESTAMP NOT NULL, UNIQUE (identification, link_kind));"
-                "CREATE TABLE readouts (id BIGSERIAL PRIMARY KEY, meter_id BIGINT NOT NULL REFERENCES meters (id),"
-                " link TEXT NOT NULL, started TIMESTAMP, finished TIMESTAMP, announced INTEGER NOT NULL,"
-                " stored INTEGER NOT NULL, complete INTEGER NOT NULL, new_measurements INTEGER NOT NULL);"
-                "CREATE TABLE measurements (id BIGSERIAL PRIMARY KEY, meter_id BIGINT NOT NULL REFERENCES meters (id),"
-                " number INTEGER NOT NULL, raw BYTEA NOT NULL, measured_at TIMESTAMP, density DOUBLE PRECISION,"
-                " material INTEGER, temperature DOUBLE PRECISION, deleted INTEGER NOT NULL,"
-                " first_readout BIGINT REFERENCES readouts (id) ON DELETE SET NULL,"
-                " last_readout BIGINT REFERENCES readouts (id) ON DELETE SET NULL, UNIQUE (meter_id, raw));"
-                "CREATE TABLE readout_items (readout_id BIGINT NOT NULL REFERENCES readouts (id) ON DELETE CASCADE,"
-                " position INTEGER NOT NULL, measurement_id BIGINT NOT NULL REFERENCES measurements (id),"
-                " PRIMARY KEY (readout_id, position));"
-                "CREATE INDEX measurements_measured_at ON measurements (measured_at);"
-                "CREATE INDEX readout_items_measurement ON readout_items (measurement_id);"),
-        },
-        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS incoming (position INTEGER PRIMARY KEY, number INTEGER,"
-                       " raw BYTEA, measured_at TIMESTAMP, density DOUBLE PRECISION, material INTEGER,"
-                       " temperature DOUBLE PRECISION, deleted INTEGER)"),
-        QStringLiteral("BEGIN"),
-    };
-    return dialect;
-}
 
 QString NewConnectionName() {
     static QAtomicInteger<int> counter;
@@ -205,7 +139,7 @@ HistoryDatabase::~HistoryDatabase() {
 // COMMIT then carries the engine's own code (a full disk, a lock).
 bool HistoryDatabase::Begin(QSqlError& error) {
     QSqlQuery query(Connection());
-    if (query.exec((server_ ? PostgresDialect() : SqliteDialect()).begin))
+    if (query.exec((server_ ? PostgresSchema() : SqliteSchema()).begin))
         return true;
     error = query.lastError();
     return false;
@@ -302,7 +236,7 @@ int HistoryDatabase::SchemaVersion() const {
 
 bool HistoryDatabase::Migrate() {
     QSqlDatabase db = Connection();
-    const QStringList& steps = (server_ ? PostgresDialect() : SqliteDialect()).migrations;
+    const QStringList& steps = (server_ ? PostgresSchema() : SqliteSchema()).migrations;
     QSqlError error;
     if (!Begin(error))
         return Fail(error);
@@ -404,7 +338,7 @@ HistoryDatabase::Stored HistoryDatabase::Store(const ReadoutResult& result) {
     // statement; then set by set: the new measurements (a measurement read
     // before is the same row, the unique key turns its insert into nothing),
     // the known ones marked as seen again, and the read-out's items in order.
-    if (!query.exec((server_ ? PostgresDialect() : SqliteDialect()).incoming) ||
+    if (!query.exec((server_ ? PostgresSchema() : SqliteSchema()).incoming) ||
         !query.exec(QStringLiteral("DELETE FROM incoming")))
         return fail(query.lastError());
     // A few rows a statement, prepared once: Qt's SQLite driver looks each

@@ -4,7 +4,8 @@
 
 // [History] of the settings file: whether the journal of read-outs is kept
 // (Enabled, "Y" unless its first character is "N"), and where (Database: a
-// file path, by default history.sqlite in the data folder beside Vel.ini).
+// file path, by default history.sqlite in the data folder beside Vel.ini, a
+// relative one taken from there; or a server, "postgresql://...").
 struct HistorySettings {
     bool enabled = true;
     QString database;

@@ -494,6 +494,8 @@ TEST(HistorySettings, OnUnlessSaidOffAndBesideTheSettingsUnlessPlacedElsewhere) 
         {"N", "", false, "/data/history.sqlite"},
         {"no", " /lab/journal.sqlite ", false, "/lab/journal.sqlite"},
         {"Yes", "/lab/journal.sqlite", true, "/lab/journal.sqlite"},
+        {"", "journal/lab.sqlite", true, "/data/journal/lab.sqlite"},
+        {"", "postgresql://lab@server:5432/vel", true, "postgresql://lab@server:5432/vel"},
     };
     for (const auto& c : cases) {
         const HistorySettings s =

@@ -1,6 +1,7 @@
 // The main window under random commands and keys, as an impatient user gives
 // them, against the simulated meters on both links: open, save, read, copy,
 // the print preview with its exports, the port dialog, the screen window,
+// the journal's window,
 // resizing, keys, exit and a new start. Nothing may crash, hang or leak, and
 // the archive never holds more than it can.
 //
@@ -8,6 +9,8 @@
 // run prints the steps that led to it, VEL_MONKEY_TRACE every step as it comes.
 
 #include "ui/TForm1.h"
+
+#include "history/widgets/JournalWindow.h"
 
 #include "app/AppPaths.h"
 #include "archive/Archive.h"
@@ -213,7 +216,7 @@ private:
     }
 
     void InWindow() {
-        switch (Pick(14)) {
+        switch (Pick(16)) {
         case 0:
             AnswerFile(true);
             Command(form_->AOpen, "open");
@@ -246,6 +249,24 @@ private:
         }
         case 11:
         case 12: Key(form_->StringGrid1); break;
+        case 14: Command(form_->AJournal, "journal window"); break;
+        case 15:
+            // The journal's window: the newest read-out or the measurements
+            // into the table, or the window closed.
+            if (JournalWindow* journal = form_->journalWindow) {
+                const int n = Pick(3);
+                if (n == 0) {
+                    Note("open the journal's read-out");
+                    journal->OpenSelectedReadout();
+                } else if (n == 1) {
+                    Note("open the journal's measurements");
+                    journal->OpenFilteredMeasurements();
+                } else {
+                    Note("close the journal's window");
+                    journal->close();
+                }
+            }
+            break;
         case 13:
             // Exit ends the process at once, whatever command waits below
             // it; a test cannot, so it exits only when none does.

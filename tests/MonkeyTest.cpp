@@ -1,8 +1,7 @@
 // The main window under random commands and keys, as an impatient user gives
 // them, against the simulated meters on both links: open, save, read, copy,
 // the print preview with its exports, the port dialog, the screen window,
-// the journal's window,
-// resizing, keys, exit and a new start. Nothing may crash, hang or leak, and
+// the journal's window, resizing, keys, exit and a new start. Nothing may crash, hang or leak, and
 // the archive never holds more than it can.
 //
 // VEL_MONKEY_STEPS (500) and VEL_MONKEY_SEED (1) choose the run; a failing

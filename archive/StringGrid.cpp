@@ -69,6 +69,18 @@ void TStringGrid::KeepSelection(int top, int bottom) {
     Q_EMIT SelectionChanged();
 }
 
+int TStringGrid::RowRecord(int row) const {
+    return row >= 0 && row < static_cast<int>(records_.size()) ? records_[row] : -1;
+}
+
+void TStringGrid::SetRowRecord(int row, int record) {
+    if (row < 0)
+        return;
+    if (row >= static_cast<int>(records_.size()))
+        records_.resize(row + 1, -1);
+    records_[row] = record;
+}
+
 void TStringGrid::MoveColumn(int from, int to) {
     if (from == to || from < FixedCols() || to < FixedCols() || from >= colCount_ || to >= colCount_)
         return;
@@ -85,9 +97,15 @@ void TStringGrid::MoveRow(int from, int to) {
     if (from == to || from < fixedRows_ || to < fixedRows_ || from >= rowCount_ || to >= rowCount_)
         return;
     CellSlot(0, std::max(from, to));  // both rows exist in storage from here on
-    if (from < to)
-        std::rotate(rows_.begin() + from, rows_.begin() + from + 1, rows_.begin() + to + 1);
-    else
-        std::rotate(rows_.begin() + to, rows_.begin() + from, rows_.begin() + from + 1);
+    if (static_cast<int>(records_.size()) <= std::max(from, to))
+        records_.resize(std::max(from, to) + 1, -1);
+    const auto rotate = [from, to](auto& rows) {
+        if (from < to)
+            std::rotate(rows.begin() + from, rows.begin() + from + 1, rows.begin() + to + 1);
+        else
+            std::rotate(rows.begin() + to, rows.begin() + from, rows.begin() + from + 1);
+    };
+    rotate(rows_);
+    rotate(records_);
     Q_EMIT CellsMoved();
 }

@@ -43,6 +43,11 @@ public:
     // Selects the data rows from..to (either order), clamped to the data rows.
     void SelectRows(int from, int to);
 
+    // What a row shows, for those that need more than its texts: the index
+    // of the archive record rendered into it, or -1. It moves with the row.
+    int RowRecord(int row) const;
+    void SetRowRecord(int row, int record);
+
     // A moved column or row takes its cells with it; the others close up.
     // Columns move with their header cells, rows only among the data rows.
     void MoveColumn(int from, int to);
@@ -63,6 +68,7 @@ private:
     int rowCount_;
     int fixedRows_ = 2;
     std::vector<std::vector<QString>> rows_;  // grows on demand, never shrinks
+    std::vector<int> records_;                // by row, as rows_
     int selTop_ = 2;
     int selBottom_ = 2;
 };

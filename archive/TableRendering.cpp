@@ -17,14 +17,17 @@ void ShowArchive(TStringGrid& grid, TArchive& archive) {
         const std::array<QString, 5> texts = MeasurementRowTexts(archive.Records[archive.DisplayOrder[p]]);
         for (int col = 0; col < 5; ++col)
             grid.SetCells(col, p + 2, texts[col]);
+        grid.SetRowRecord(p + 2, archive.DisplayOrder[p]);
         QCoreApplication::processEvents();
     }
 }
 
 void ClearTable(TStringGrid& grid, const std::function<void()>& formResize) {
-    for (int row = 0; row < grid.RowCount(); ++row)
+    for (int row = 0; row < grid.RowCount(); ++row) {
         for (int col = 1; col < grid.ColCount(); ++col)
             grid.SetCells(col, row, QString());
+        grid.SetRowRecord(row, -1);
+    }
     grid.SetRowCount(3);
     grid.SetFixedRows(2);
     if (formResize)

@@ -44,6 +44,17 @@ TEST_F(TableRenderingTest, ShowArchivePutsTheNewestRecordFirst) {
             EXPECT_EQ(grid.Cells(c, p + 2), QString::fromUtf8(expected[p][c])) << "row " << p + 2 << " col " << c;
     EXPECT_EQ(archive->DisplayOrder[0], 2);
     EXPECT_EQ(archive->DisplayOrder[2], 0);
+    // Each row knows its record, and keeps it when the user moves the row.
+    EXPECT_EQ(grid.RowRecord(2), 2);
+    EXPECT_EQ(grid.RowRecord(4), 0);
+    EXPECT_EQ(grid.RowRecord(1), -1);
+    grid.MoveRow(4, 2);
+    EXPECT_EQ(grid.Cells(0, 2), QStringLiteral("10"));
+    EXPECT_EQ(grid.RowRecord(2), 0);
+    EXPECT_EQ(grid.RowRecord(3), 2);
+    EXPECT_EQ(grid.RowRecord(4), 1);
+    ClearTable(grid, {});
+    EXPECT_EQ(grid.RowRecord(2), -1) << "a cleared table shows no record";
 }
 
 TEST_F(TableRenderingTest, EmptyArchiveLeavesTheHeaderRowsOnly) {

@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -265,7 +267,7 @@ TEST_P(JournalTest, TwoProgramsStoringTheSameReadOutAtOnceGiveOneSetOfMeasuremen
     int fresh = 0;
     for (QProcess* p : {&one, &two}) {
         ASSERT_TRUE(p->waitForFinished(HungAfterMs));
-        const QList<QByteArray> words = p->readAllStandardOutput().trimmed().split(' ');
+        const QList<QByteArray> words = p->readAllStandardOutput().trimmed().split('\n').last().split(' ');
         ASSERT_EQ(words.value(0), "stored") << words.join(' ').toStdString();
         fresh += words.value(3).toInt();
         EXPECT_EQ(words.value(4), "1") << "read back equal";
@@ -405,26 +407,63 @@ TEST_F(HistoryDatabaseTest, AJournalLockedByAnotherProgramSaysSo) {
 TEST_F(HistoryDatabaseTest, AStoreKilledAtAnyMomentLeavesWholeReadOutsOnly) {
     constexpr int Stores = 50;
     constexpr int RecordsEach = 2677;
+    // Output lines of a store process as they come, with the time since its
+    // journal was open.
+    struct Line {
+        QByteArray text;
+        qint64 at;
+    };
+    const auto run = [&](const QString& path, int from, const std::function<bool(qint64 sinceReady)>& killNow) {
+        std::vector<Line> lines;
+        QProcess store;
+        store.start(QStringLiteral(VEL_JOURNAL_STORE), {QStringLiteral("store"), path, QString::number(from),
+                                                        QString::number(Stores), QString::number(RecordsEach)});
+        EXPECT_TRUE(store.waitForStarted(HungAfterMs));
+        QElapsedTimer sinceReady;
+        QByteArray pending;
+        while (store.state() != QProcess::NotRunning) {
+            store.waitForReadyRead(1);
+            pending += store.readAllStandardOutput();
+            for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
+                if (pending.startsWith("ready"))
+                    sinceReady.start();
+                lines.push_back({pending.left(end), sinceReady.isValid() ? sinceReady.elapsed() : 0});
+            }
+            if (sinceReady.isValid() && killNow(sinceReady.elapsed())) {
+                store.kill();
+                break;
+            }
+        }
+        if (store.state() != QProcess::NotRunning) {
+            EXPECT_TRUE(store.waitForFinished(HungAfterMs));
+        }
+        pending += store.readAllStandardOutput();
+        for (const QByteArray& line : pending.split('\n'))
+            if (!line.isEmpty())
+                lines.push_back({line, sinceReady.isValid() ? sinceReady.elapsed() : 0});
+        return lines;
+    };
+
+    // How long one store takes on this machine, in this build: the kills
+    // below fall within the first three stores of each run.
+    qint64 storeMs = 0;
+    for (const Line& line : run(folder.filePath(QStringLiteral("timing.sqlite")), Stores - 2,
+                                [](qint64) { return false; }))
+        if (line.text.startsWith("stored")) {
+            storeMs = line.at;
+            break;
+        }
+    ASSERT_GT(storeMs, 0);
+
     QRandomGenerator random(20261213);
     std::map<int, std::int64_t> committed;  // read-out k -> its id, as told before the kill
     int next = 0;
-    for (int round = 0; next < Stores && round < 200; ++round) {
+    for (int round = 0; next < Stores && round < 1000; ++round) {
         SCOPED_TRACE(round);
-        QProcess store;
-        store.start(QStringLiteral(VEL_JOURNAL_STORE),
-                    {QStringLiteral("store"), Path(), QString::number(next), QString::number(Stores),
-                     QString::number(RecordsEach)});
-        ASSERT_TRUE(store.waitForStarted(HungAfterMs));
         // Somewhere in the middle of one of the next stores.
-        QDeadlineTimer until(static_cast<qint64>(random.bounded(5, 150)));
-        while (!until.hasExpired() && store.state() == QProcess::Running)
-            store.waitForReadyRead(static_cast<int>(std::max<qint64>(1, until.remainingTime())));
-        if (store.state() != QProcess::NotRunning) {
-            store.kill();
-            ASSERT_TRUE(store.waitForFinished(HungAfterMs));
-        }
-        for (const QByteArray& line : store.readAllStandardOutput().split('\n')) {
-            const QList<QByteArray> words = line.split(' ');
+        const qint64 killAt = random.bounded(static_cast<qint64>(3 * storeMs + 1));
+        for (const Line& line : run(Path(), next, [&](qint64 since) { return since >= killAt; })) {
+            const QList<QByteArray> words = line.text.split(' ');
             if (words.value(0) == "stored")
                 committed[words.value(1).toInt()] = words.value(2).toLongLong();
         }

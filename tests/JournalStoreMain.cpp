@@ -3,9 +3,10 @@
 //
 //   journal_store store LOCATION FROM TO RECORDS [GO-FILE]
 //       stores read-outs FROM..TO-1; read-out k holds RECORDS records numbered
-//       from 5k + 1 and started at 2026-01-01 00:00:00 + k seconds. Waits for
-//       GO-FILE to exist first, when given. Prints "stored k id fresh
-//       verified" after each commit, or "failed k why", and flushes.
+//       from 5k + 1 and started at 2026-01-01 00:00:00 + k seconds. Prints
+//       "ready" once the journal is open, then waits for GO-FILE to exist,
+//       when given. Prints "stored k id fresh verified" after each commit,
+//       or "failed k why", and flushes.
 //   journal_store hold LOCATION
 //       holds a write transaction on the SQLite journal, prints "holding",
 //       and lets go when its input ends.
@@ -42,6 +43,8 @@ int Store(const QStringList& args) {
     const int to = args.value(4).toInt();
     const int records = args.value(5).toInt();
     HistoryDatabase journal(args.value(2));
+    std::printf("ready\n");
+    std::fflush(stdout);
     if (args.size() > 6)
         while (!QFile::exists(args.value(6)))
             QThread::usleep(200);

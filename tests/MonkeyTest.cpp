@@ -1,7 +1,8 @@
 // The main window under random commands and keys, as an impatient user gives
 // them, against the simulated meters on both links: open, save, read, copy,
 // the print preview with its exports, the port dialog, the screen window,
-// the journal's window, resizing, keys, exit and a new start. Nothing may crash, hang or leak, and
+// the journal's window, the statistics and the materials, resizing, keys,
+// exit and a new start. Nothing may crash, hang or leak, and
 // the archive never holds more than it can.
 //
 // VEL_MONKEY_STEPS (500) and VEL_MONKEY_SEED (1) choose the run; a failing
@@ -215,7 +216,7 @@ private:
     }
 
     void InWindow() {
-        switch (Pick(16)) {
+        switch (Pick(18)) {
         case 0:
             AnswerFile(true);
             Command(form_->AOpen, "open");
@@ -249,18 +250,24 @@ private:
         case 11:
         case 12: Key(form_->StringGrid1); break;
         case 14: Command(form_->AJournal, "journal window"); break;
+        case 16: Command(form_->AStatistics, "statistics window"); break;
+        case 17: Command(form_->AMaterials, "materials dialog"); break;
         case 15:
             // The journal's window: the newest read-out or the measurements
             // into the table, or the window closed.
             if (JournalWindow* journal = form_->journalWindow) {
                 const int n = Pick(3);
+                // Opening renders the table, which runs a loop of its own.
+                ++depth_;
                 if (n == 0) {
                     Note("open the journal's read-out");
                     journal->OpenSelectedReadout();
                 } else if (n == 1) {
                     Note("open the journal's measurements");
                     journal->OpenFilteredMeasurements();
-                } else {
+                }
+                --depth_;
+                if (n == 2) {
                     Note("close the journal's window");
                     journal->close();
                 }

@@ -227,7 +227,9 @@ TEST_F(TForm1Test, CommandsAndMenus) {
     EXPECT_EQ(form->AJournal->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_J));
     EXPECT_EQ(form->N2->title(), QStringLiteral("&Команды"));
     EXPECT_EQ(captions(form->N2), (QStringList{"&Считывание данных из прибора", "Прервать чтение", "Считать вид экрана прибора", "—",
-                                               "&Параметры..."}));
+                                               "Статистика", "Материалы...", "—", "&Параметры..."}));
+    EXPECT_EQ(form->AStatistics->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    EXPECT_EQ(form->AMaterials->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
     EXPECT_EQ(form->N5->title(), QStringLiteral("&Помощь"));
     EXPECT_EQ(captions(form->N5), (QStringList{"Помощь (hlp)", "Помощь (chm)", "—", "&О программе"}));
     EXPECT_EQ(captions(form->PopupMenu1), QStringList{"Копировать"});

@@ -19,6 +19,9 @@
 #include "platform/widgets/Desktop.h"
 #include "platform/widgets/FrameExtents.h"
 #include "platform/widgets/MessageBox.h"
+#include "compaction/MaterialTable.h"
+#include "compaction/widgets/MaterialsDialog.h"
+#include "compaction/widgets/StatisticsWindow.h"
 #include "history/HistorySettings.h"
 #include "history/HistoryWriter.h"
 #include "history/JournalStatus.h"
@@ -217,6 +220,8 @@ void TForm1::CreateActions() {
         {&AChmHelp, "AChmHelp", "Помощь (chm)", 10, &TForm1::AChmHelpExecute},
         {&AAbout, "AAbout", "&О программе", 11, &TForm1::AAboutExecute},
         {&AJournal, "AJournal", "Журнал считываний...", -1, &TForm1::AJournalExecute},
+        {&AMaterials, "AMaterials", "Материалы...", -1, &TForm1::AMaterialsExecute},
+        {&AStatistics, "AStatistics", "Статистика", -1, &TForm1::AStatisticsExecute},
     };
     for (const ActionInfo& s : actions) {
         auto* action = new QAction(ImageListIcon(s.image), QString::fromUtf8(s.caption), this);
@@ -232,7 +237,10 @@ void TForm1::CreateActions() {
     AAbortRead->setShortcut(Qt::Key_Escape);
     AAbortRead->setShortcutContext(Qt::WindowShortcut);
     AJournal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
-    AJournal->setShortcutContext(Qt::WindowShortcut);
+    AStatistics->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    AMaterials->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    for (QAction* action : {AJournal, AStatistics, AMaterials})
+        action->setShortcutContext(Qt::WindowShortcut);
 }
 
 void TForm1::CreateControls() {
@@ -311,6 +319,9 @@ void TForm1::CreateMenus() {
     N2->addAction(ARead);
     N2->addAction(AAbortRead);
     N2->addAction(AScreenshot);
+    N2->addSeparator();
+    N2->addAction(AStatistics);
+    N2->addAction(AMaterials);
     N2->addSeparator();
     N2->addAction(ATune);
 
@@ -755,6 +766,27 @@ void TForm1::OpenFromJournal(const QByteArray& records) {
         return;
     }
     RunWhenWorkerFree([this, records] { archiveCommands_->OpenRecords(records); });
+}
+
+// ---- Compaction control ----
+
+void TForm1::AMaterialsExecute() {
+    MaterialsDialog dialog(ReadMaterialTable(), *environment_.messageBoxes, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    WriteMaterialTable(dialog.Result());
+    if (statisticsWindow)
+        statisticsWindow->SetMaterials(dialog.Result());
+}
+
+void TForm1::AStatisticsExecute() {
+    if (!statisticsWindow) {
+        statisticsWindow = new StatisticsWindow(Grid(), Archive, this);
+        statisticsWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    statisticsWindow->show();
+    statisticsWindow->raise();
+    statisticsWindow->activateWindow();
 }
 
 // ---- Clipboard ----

@@ -16,6 +16,7 @@
 class ArchiveCommands;
 class HistoryWriter;
 class JournalWindow;
+class StatisticsWindow;
 struct ReadoutResult;
 class PostedCalls;
 class ComPortOpening;
@@ -86,6 +87,8 @@ public:
     void AChmHelpExecute();
     void AAboutExecute();
     void AJournalExecute();
+    void AMaterialsExecute();
+    void AStatisticsExecute();
 
     // Controls, named as the rest of the program knows them.
     QFrame* Bevel1 = nullptr;
@@ -128,6 +131,10 @@ public:
     QAction* AChmHelp = nullptr;
     QAction* AAbout = nullptr;
     QAction* AJournal = nullptr;
+    QAction* AMaterials = nullptr;
+    QAction* AStatistics = nullptr;
+    // The statistics of the table while its window is open.
+    QPointer<StatisticsWindow> statisticsWindow;
 
     // The journal of read-outs: its panel below the window's own status bar
     // (absent while the journal is off), and its window while open.

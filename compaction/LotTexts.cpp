@@ -1,0 +1,53 @@
+#include "compaction/LotTexts.h"
+
+#include <cmath>
+
+QString DecimalText(double value, int decimals) {
+    if (!std::isfinite(value))
+        return QString();
+    QString text = QString::number(value, 'f', decimals);
+    if (text.startsWith(QLatin1Char('-')) && text.count(QLatin1Char('0')) == text.size() - 2)
+        text.remove(0, 1);  // no "-0,00"
+    return text.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString VerdictText(const LotStatistics& lot) {
+    if (!lot.compaction || !lot.compaction->limited)
+        return QString();
+    return lot.compaction->passes ? QStringLiteral("соответствует") : QStringLiteral("не соответствует");
+}
+
+QStringList LotHeads(bool withPwl) {
+    QStringList heads{QStringLiteral("Материал"), QStringLiteral("n"),       QStringLiteral("Удалено"),
+                      QStringLiteral("ρ ср., кг/м³"), QStringLiteral("s"),   QStringLiteral("CV, %"),
+                      QStringLiteral("ρ мин."),   QStringLiteral("ρ макс."), QStringLiteral("t ср., °C"),
+                      QStringLiteral("Ку ср."),   QStringLiteral("Ку мин."), QStringLiteral("Ниже нормы")};
+    if (withPwl)
+        heads << QStringLiteral("PWL, %");
+    heads << QStringLiteral("Вывод");
+    return heads;
+}
+
+QStringList LotRowTexts(const LotStatistics& lot, const MaterialTable& materials, bool withPwl) {
+    const bool any = lot.count > 0;
+    QStringList row{lot.material ? materials.NameOf(*lot.material) : QStringLiteral("Всего"),
+                    QString::number(lot.count),
+                    QString::number(lot.deleted),
+                    any ? DecimalText(lot.mean, 2) : QString(),
+                    lot.count >= 2 ? DecimalText(lot.deviation, 2) : QString(),
+                    lot.count >= 2 ? DecimalText(lot.variation, 2) : QString(),
+                    any ? DecimalText(lot.minimum, 2) : QString(),
+                    any ? DecimalText(lot.maximum, 2) : QString(),
+                    any ? DecimalText(lot.meanTemperature, 1) : QString()};
+    if (lot.compaction) {
+        const auto& c = *lot.compaction;
+        row << DecimalText(c.meanK, 3) << DecimalText(c.minimumK, 3)
+            << (c.limited ? QStringLiteral("%1 (%2 %)").arg(c.outside).arg(DecimalText(c.share, 1)) : QString());
+    } else {
+        row << QString() << QString() << QString();
+    }
+    if (withPwl)
+        row << (lot.pwl ? DecimalText(lot.pwl->percent, 1) : QString());
+    row << VerdictText(lot);
+    return row;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "compaction/LotStatistics.h"
+
+#include <QString>
+#include <QStringList>
+
+// How the statistics read, in the statistics window and the compaction
+// protocol alike: numbers with "," as the decimal separator.
+QString DecimalText(double value, int decimals);
+
+// The verdict of a lot: "соответствует", "не соответствует", or empty where
+// no limit applies.
+QString VerdictText(const LotStatistics& lot);
+
+// The column heads of the statistics table, and one lot's row under them:
+// material, n, deleted, mean, s, CV %, min, max, mean temperature, mean Kу,
+// min Kу, outside the limits ("2 (40,0 %)"), PWL where asked for, verdict.
+QStringList LotHeads(bool withPwl);
+QStringList LotRowTexts(const LotStatistics& lot, const MaterialTable& materials, bool withPwl);

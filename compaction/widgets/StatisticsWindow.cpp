@@ -1,0 +1,131 @@
+#include "compaction/widgets/StatisticsWindow.h"
+
+#include "archive/Archive.h"
+#include "archive/MeasurementTexts.h"
+#include "archive/StringGrid.h"
+#include "compaction/LotTexts.h"
+#include "compaction/TableSamples.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QTableWidgetItem* Cell(const QString& text, bool number) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    if (number)
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+}  // namespace
+
+StatisticsWindow::StatisticsWindow(const TStringGrid& grid, const TArchive& archive, QWidget* parent)
+    : QWidget(parent, Qt::Window), grid_(grid), archive_(archive), materials_(ReadMaterialTable()) {
+    setObjectName(QStringLiteral("StatisticsWindow"));
+    setWindowTitle(QStringLiteral("Статистика"));
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    CoverLabel = new QLabel(this);
+    CoverLabel->setObjectName(QStringLiteral("CoverLabel"));
+    top->addWidget(CoverLabel, 1);
+    PwlBox = new QCheckBox(QStringLiteral("Процент в пределах допуска (PWL)"), this);
+    connect(PwlBox, &QCheckBox::toggled, this, [this] { Recompute(); });
+    top->addWidget(PwlBox);
+    ProtocolButton = new QPushButton(QStringLiteral("Протокол…"), this);
+    connect(ProtocolButton, &QPushButton::clicked, this, [this] {
+        if (onProtocol)
+            onProtocol();
+    });
+    top->addWidget(ProtocolButton);
+    layout->addLayout(top);
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    LotTable = new QTableWidget(split);
+    LotTable->setObjectName(QStringLiteral("LotTable"));
+    LotTable->verticalHeader()->hide();
+    RecordTable = new QTableWidget(0, 6, split);
+    RecordTable->setObjectName(QStringLiteral("RecordTable"));
+    RecordTable->verticalHeader()->hide();
+    RecordTable->setHorizontalHeaderLabels({QStringLiteral("№ зап."), QStringLiteral("Дата, время"),
+                                            QStringLiteral("Плотность, кг/м³"), QStringLiteral("Материал"),
+                                            QStringLiteral("Ку"), QStringLiteral("Норма")});
+    RecordTable->horizontalHeader()->setStretchLastSection(true);
+    split->addWidget(LotTable);
+    split->addWidget(RecordTable);
+    layout->addWidget(split, 1);
+
+    settle_.setSingleShot(true);
+    settle_.setInterval(100);
+    connect(&settle_, &QTimer::timeout, this, [this] { Recompute(); });
+    const auto changed = [this] { settle_.start(); };
+    connect(&grid_, &TStringGrid::SelectionChanged, this, changed);
+    connect(&grid_, &TStringGrid::RowCountChanged, this, changed);
+    connect(&grid_, &TStringGrid::CellsMoved, this, changed);
+    connect(&grid_, &TStringGrid::CellChanged, this, changed);
+    resize(860, 560);
+    Recompute();
+}
+
+void StatisticsWindow::SetMaterials(const MaterialTable& materials) {
+    materials_ = materials;
+    Recompute();
+}
+
+void StatisticsWindow::Recompute() {
+    settle_.stop();
+    const TableSelection selection = RecordsOfTable(grid_, archive_);
+    const std::vector<Sample> samples = SamplesOf(archive_, selection.records);
+    lots_ = ComputeLotStatistics(samples, materials_, PwlBox->isChecked());
+    covered_ = static_cast<int>(selection.records.size());
+    selectedOnly_ = selection.selectedOnly;
+    Show();
+
+    RecordTable->setRowCount(covered_);
+    int row = 0;
+    for (int record : selection.records) {
+        const TMeasurement& m = archive_.Records[record];
+        const Sample sample = SampleOf(m);
+        const std::optional<double> k = CompactionCoefficient(sample, materials_);
+        const std::optional<bool> meets = sample.deleted ? std::nullopt : MeetsLimits(sample, materials_);
+        const std::array<QString, 5> texts = MeasurementRowTexts(m);
+        const QStringList cells{texts[0], texts[1], texts[2], materials_.NameOf(m.Material),
+                                k ? DecimalText(*k, 3) : QString(),
+                                meets ? (*meets ? QStringLiteral("да") : QStringLiteral("нет")) : QString()};
+        for (int col = 0; col < cells.size(); ++col) {
+            QTableWidgetItem* item = Cell(cells[col], col == 0 || col == 2 || col == 4);
+            if (meets && !*meets)
+                item->setForeground(Qt::red);
+            RecordTable->setItem(row, col, item);
+        }
+        ++row;
+    }
+}
+
+void StatisticsWindow::Show() {
+    CoverLabel->setText(selectedOnly_ ? QStringLiteral("По выделенным строкам: %1").arg(covered_)
+                                      : QStringLiteral("По всем записям: %1").arg(covered_));
+    const bool pwl = PwlBox->isChecked();
+    const QStringList heads = LotHeads(pwl);
+    LotTable->clear();
+    LotTable->setColumnCount(static_cast<int>(heads.size()));
+    LotTable->setHorizontalHeaderLabels(heads);
+    LotTable->setRowCount(static_cast<int>(lots_.size()));
+    for (int row = 0; row < static_cast<int>(lots_.size()); ++row) {
+        const QStringList texts = LotRowTexts(lots_[static_cast<std::size_t>(row)], materials_, pwl);
+        for (int col = 0; col < texts.size(); ++col) {
+            QTableWidgetItem* item = Cell(texts[col], col > 0 && col < texts.size() - 1);
+            if (col == texts.size() - 1 && texts[col] == QLatin1String("не соответствует"))
+                item->setForeground(Qt::red);
+            LotTable->setItem(row, col, item);
+        }
+    }
+    LotTable->resizeColumnsToContents();
+}

@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString& valueB = texts[5];
 
     ReportTemplate report;
-    Band header{BandKind::PageHeader, QStringLiteral("PageHeader1"), 40, true, {}};
+    Band header{BandKind::PageHeader, QStringLiteral("PageHeader1"), 40, true, {}, {}};
     TextObject title;
     title.left = 10;
     title.width = 500;
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     title.text = texts[0];
     title.fontFamily = texts[6];
     header.objects.push_back(title);
-    Band rows{BandKind::MasterData, QStringLiteral("MasterData1"), 24, true, {}};
+    Band rows{BandKind::MasterData, QStringLiteral("MasterData1"), 24, true, {}, {}};
     for (int i = 0; i < 3; ++i) {
         TextObject cell;
         cell.left = 10 + 150 * i;

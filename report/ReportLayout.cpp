@@ -11,7 +11,7 @@
 namespace {
 
 // The band's objects at its place on the page, texts resolved.
-void PlaceBand(const Band& band, double left, double top, int page, const VariableValue& value,
+void PlaceBand(const Band& band, double left, double top, int page, int pages, const VariableValue& value,
                PreparedPage& into) {
     static const QRegularExpression variable(QStringLiteral(R"(\[([^\[\]]+)\])"));
     for (const TextObject& object : band.objects) {
@@ -23,6 +23,8 @@ void PlaceBand(const Band& band, double left, double top, int page, const Variab
             const QString name = found.captured(1);
             if (name == QLatin1String("Page#"))
                 text += QString::number(page);
+            else if (name == QLatin1String("Pages#"))
+                text += QString::number(pages);
             else if (const std::optional<QString> resolved = value(name))
                 text += *resolved;
             else
@@ -38,9 +40,9 @@ void PlaceBand(const Band& band, double left, double top, int page, const Variab
 
 class Pages {
 public:
-    Pages(const ReportTemplate& report, const VariableValue& value, PreparedReport& prepared)
-        : report_(report), value_(value), prepared_(prepared), header_(report.Find(BandKind::PageHeader)),
-          footer_(report.Find(BandKind::PageFooter)) {}
+    Pages(const ReportTemplate& report, const VariableValue& value, int pages, PreparedReport& prepared)
+        : report_(report), value_(value), pages_(pages), prepared_(prepared),
+          header_(report.Find(BandKind::PageHeader)), footer_(report.Find(BandKind::PageFooter)) {}
 
     void Begin() {
         prepared_.pages.emplace_back();
@@ -49,57 +51,105 @@ public:
         bottom_ = top_ + report_.page.PrintableHeight();
         if (footer_ && (number > 1 || footer_->printOnFirstPage)) {
             bottom_ -= footer_->height;
-            PlaceBand(*footer_, Left(), bottom_, number, value_, prepared_.pages.back());
+            PlaceBand(*footer_, Left(), bottom_, number, pages_, value_, prepared_.pages.back());
         }
         if (number == 1)
             if (const Band* title = report_.Find(BandKind::ReportTitle))
                 Put(*title);
         if (header_)
             Put(*header_);
+        if (group_)
+            Put(*group_);
+        placed_ = 0;
     }
 
-    // The band below the last one, on a new page when it does not fit.
-    void Add(const Band& band) {
-        if (top_ + band.height > bottom_ + Slack && !pageIsEmpty())
+    // The band below the last one, on a new page when it does not fit; with
+    // room kept for the band that must follow it on the same page.
+    void Add(const Band& band, double keepWith = 0) {
+        if (top_ + band.height + keepWith > bottom_ + Slack && placed_ > 0)
             Begin();
         Put(band);
+        ++placed_;
     }
+
+    // The group header repeated on the pages that follow, while its records go on.
+    void Repeat(const Band* group) { group_ = group; }
 
 private:
     // Rounding of the template's decimal sizes must not cost a row.
     static constexpr double Slack = 1e-6;
 
     double Left() const { return report_.page.leftMm * UnitsPerMm; }
-    bool pageIsEmpty() const { return recordsOnPage_ == 0; }
 
     void Put(const Band& band) {
-        PlaceBand(band, Left(), top_, static_cast<int>(prepared_.pages.size()), value_, prepared_.pages.back());
+        PlaceBand(band, Left(), top_, static_cast<int>(prepared_.pages.size()), pages_, value_,
+                  prepared_.pages.back());
         top_ += band.height;
-        recordsOnPage_ = band.kind == BandKind::MasterData ? recordsOnPage_ + 1 : 0;
     }
 
     const ReportTemplate& report_;
     const VariableValue& value_;
+    int pages_;
     PreparedReport& prepared_;
     const Band* header_;
     const Band* footer_;
+    const Band* group_ = nullptr;
     double top_ = 0;
     double bottom_ = 0;
-    int recordsOnPage_ = 0;
+    int placed_ = 0;  // bands placed on this page beyond the title, header and repeated group
 };
+
+PreparedReport LayOut(const ReportTemplate& report, const VariableValue& value, const RecordSources& sources,
+                      int pages) {
+    PreparedReport prepared;
+    prepared.page = report.page;
+    Pages layout(report, value, pages, prepared);
+    layout.Begin();
+    for (const Band& data : report.bands) {
+        if (data.kind != BandKind::MasterData)
+            continue;
+        const auto source = sources.find(data.dataSource);
+        if (source == sources.end() || !source->second)
+            continue;
+        RecordSource& records = *source->second;
+        const Band* group = nullptr;
+        for (const Band& band : report.bands)
+            if (band.kind == BandKind::GroupHeader && band.dataSource == data.dataSource)
+                group = &band;
+        records.First();
+        if (group && !records.Eof())
+            layout.Add(*group, data.height);
+        layout.Repeat(group);
+        for (; !records.Eof(); records.Next())
+            layout.Add(data);
+        layout.Repeat(nullptr);
+    }
+    if (const Band* summary = report.Find(BandKind::ReportSummary))
+        layout.Add(*summary);
+    return prepared;
+}
+
+bool CountsPages(const ReportTemplate& report) {
+    for (const Band& band : report.bands)
+        for (const TextObject& object : band.objects)
+            if (object.text.contains(QLatin1String("[Pages#]")))
+                return true;
+    return false;
+}
 
 }  // namespace
 
+PreparedReport LayOutReport(const ReportTemplate& report, const VariableValue& value, const RecordSources& sources) {
+    if (!CountsPages(report))
+        return LayOut(report, value, sources, 0);
+    // The count of pages is known once they are laid out: a second layout
+    // puts it in; the texts it changes never move a band.
+    const int pages = static_cast<int>(LayOut(report, value, sources, 0).pages.size());
+    return LayOut(report, value, sources, pages);
+}
+
 PreparedReport LayOutReport(const ReportTemplate& report, const VariableValue& value, RecordSource& records) {
-    PreparedReport prepared;
-    prepared.page = report.page;
-    Pages pages(report, value, prepared);
-    pages.Begin();
-    if (const Band* data = report.Find(BandKind::MasterData)) {
-        for (records.First(); !records.Eof(); records.Next())
-            pages.Add(*data);
-    }
-    return prepared;
+    return LayOutReport(report, value, RecordSources{{QString(), &records}});
 }
 
 namespace {

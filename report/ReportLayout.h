@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 // The records a report's master data band prints once each, driven by the
@@ -39,12 +40,19 @@ private:
 // caller's; the layout resolves its own names (Page#) first.
 using VariableValue = std::function<std::optional<QString>(const QString& name)>;
 
+// The records of each data source, by the name its bands give.
+using RecordSources = std::map<QString, RecordSource*>;
+
 // Lays the report out on its pages: the report title once at the top of page
 // 1; the page header at the top of every page, below the title on page 1;
-// the master data band once per record; the page footer at the foot of every
-// page (but the first when it is not to print there). A band that does not
-// fit above the footer starts a new page. A variable nobody resolves keeps
-// its text as written.
+// each data band once per record of its source, in the template's order,
+// after its group header, which is kept with the first record and comes
+// again below the page header of every page the records go on to; then the
+// summary; the page footer at the foot of every page (but the first when it
+// is not to print there). A band that does not fit above the footer starts a
+// new page. A variable nobody resolves keeps its text as written.
+PreparedReport LayOutReport(const ReportTemplate& report, const VariableValue& value, const RecordSources& sources);
+// A report of one data source, "".
 PreparedReport LayOutReport(const ReportTemplate& report, const VariableValue& value, RecordSource& records);
 
 // A prepared report laid out again on another page, from what its pages

@@ -8,7 +8,7 @@
 // places. Lengths are in the layout unit, 1/96 inch, unless they say mm.
 // Nothing here knows what the report is about: its texts name variables in
 // square brackets, "[Name]", which the layout asks its caller for, and
-// "[Page#]", the page number.
+// "[Page#]", the page number, and "[Pages#]", the number of pages.
 
 inline constexpr double UnitsPerMm = 96.0 / 25.4;
 
@@ -29,7 +29,11 @@ struct TextObject {
     bool operator==(const TextObject&) const = default;
 };
 
-enum class BandKind { ReportTitle, PageHeader, MasterData, PageFooter };
+// A report prints its title once, a page header and footer on every page,
+// then its data bands in the order of the template, each once per record of
+// its data source, each after its group header (which comes again at the
+// top of every page its records go on to), and last its summary.
+enum class BandKind { ReportTitle, PageHeader, MasterData, PageFooter, GroupHeader, ReportSummary };
 
 struct Band {
     BandKind kind = BandKind::MasterData;
@@ -38,6 +42,9 @@ struct Band {
     // Page footers only: whether the first page has one too.
     bool printOnFirstPage = true;
     std::vector<TextObject> objects;
+    // Data bands and group headers: the records they belong to, by the name
+    // the caller gives them ("" for a report of one data band).
+    QString dataSource;
 
     bool operator==(const Band&) const = default;
 };

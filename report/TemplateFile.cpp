@@ -37,6 +37,10 @@ BandKind KindNamed(const QString& name, const QString& where) {
         return BandKind::MasterData;
     if (name == QLatin1String("PageFooter"))
         return BandKind::PageFooter;
+    if (name == QLatin1String("GroupHeader"))
+        return BandKind::GroupHeader;
+    if (name == QLatin1String("ReportSummary"))
+        return BandKind::ReportSummary;
     throw Refused((where + QStringLiteral(": unknown band kind \"%1\"").arg(name)).toStdString());
 }
 
@@ -66,6 +70,7 @@ Band ReadBand(const QJsonObject& json, const QString& where) {
     band.name = json.value(QLatin1String("name")).toString();
     band.height = Number(json, "height", where, std::nullopt);
     band.printOnFirstPage = Flag(json, "printOnFirstPage", true);
+    band.dataSource = json.value(QLatin1String("dataSource")).toString();
     const QJsonArray objects = json.value(QLatin1String("objects")).toArray();
     for (qsizetype i = 0; i < objects.size(); ++i)
         band.objects.push_back(ReadObject(objects[i].toObject(), where + QStringLiteral(", object %1").arg(i + 1)));

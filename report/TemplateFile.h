@@ -12,8 +12,9 @@
 //   { "name": "...",
 //     "page": { "width": 210, "height": 297, "landscape": false,
 //               "margins": { "left": 20, "top": 10, "right": 5, "bottom": 10 } },
-//     "bands": [ { "kind": "ReportTitle" | "PageHeader" | "MasterData" | "PageFooter",
-//                  "name": "...", "height": 37.8, "printOnFirstPage": true,
+//     "bands": [ { "kind": "ReportTitle" | "PageHeader" | "MasterData" | "PageFooter" |
+//                          "GroupHeader" | "ReportSummary",
+//                  "name": "...", "height": 37.8, "printOnFirstPage": true, "dataSource": "records",
 //                  "objects": [ { "name": "...", "left": 0, "top": 0, "width": 699.2, "height": 26.5,
 //                                 "font": { "family": "Times New Roman", "height": -21, "bold": true },
 //                                 "frame": false, "centred": true, "text": "[Title]" } ] } ] }

@@ -30,10 +30,10 @@ ReportTemplate SmallReport() {
     report.page.topMm = 10 / UnitsPerMm;
     report.page.bottomMm = 10 / UnitsPerMm;
     report.bands = {
-        {BandKind::PageFooter, "Footer", 20, false, {Text("PageNo", "- [Page#] -")}},
-        {BandKind::MasterData, "Data", 10, true, {Text("No", "[No]"), Text("Value", "v[No]=[Value]", 50)}},
-        {BandKind::PageHeader, "Header", 10, true, {Text("Head", "No")}},
-        {BandKind::ReportTitle, "Title", 30, true, {Text("Title", "[Title]")}},
+        {BandKind::PageFooter, "Footer", 20, false, {Text("PageNo", "- [Page#] -")}, {}},
+        {BandKind::MasterData, "Data", 10, true, {Text("No", "[No]"), Text("Value", "v[No]=[Value]", 50)}, {}},
+        {BandKind::PageHeader, "Header", 10, true, {Text("Head", "No")}, {}},
+        {BandKind::ReportTitle, "Title", 30, true, {Text("Title", "[Title]")}, {}},
     };
     return report;
 }
@@ -100,6 +100,48 @@ TEST_F(ReportLayoutTest, AFooterForTheFirstPageTooTakesItsPlaceThere) {
     ASSERT_EQ(pages.size(), 2u) << "page 1 now holds 4 records";
     EXPECT_EQ(pages[0].front(), "- 1 -");
     EXPECT_EQ(pages[1].size(), 1 + 1 + 2);
+}
+
+// Two data bands of two sources, each after its group header, which stays
+// with its first record and comes again on the pages its records go on to;
+// the summary last; "стр. X из N" counts the pages.
+TEST_F(ReportLayoutTest, DataSourcesInTurnWithTheirGroupHeadersAndTheSummary) {
+    report.bands[0].objects[0].text = QStringLiteral("стр. [Page#] из [Pages#]");
+    report.bands[1].dataSource = QStringLiteral("lots");
+    report.bands[1].objects = {Text("Lot", "lot [Lot]")};
+    report.bands.push_back({BandKind::GroupHeader, "LotHead", 10, true, {Text("LotHead", "Lots")}, "lots"});
+    report.bands.push_back({BandKind::MasterData, "Rows", 10, true, {Text("Row", "row [Row]")}, "rows"});
+    report.bands.push_back({BandKind::GroupHeader, "RowHead", 10, true, {Text("RowHead", "Rows")}, "rows"});
+    report.bands.push_back({BandKind::ReportSummary, "Sign", 20, true, {Text("Sign", "Signed")}, {}});
+    CountedRecords lots(2);
+    CountedRecords rows(9);
+    RecordSource* lotsNow = &lots;
+    RecordSource* rowsNow = &rows;
+    const VariableValue value = [&](const QString& name) -> std::optional<QString> {
+        if (name == QLatin1String("Title"))
+            return QStringLiteral("Report");
+        if (name == QLatin1String("Lot"))
+            return QString::number(lotsNow->RecNo() + 1);
+        if (name == QLatin1String("Row"))
+            return QString::number(rowsNow->RecNo() + 1);
+        return std::nullopt;
+    };
+    // Page 1: 60 below title and header: the lots' head and 2 lots, the
+    // rows' head and 2 rows. Page 2: 70 above the footer: the rows' head
+    // again and 6 rows. Page 3: the head, the last row, the summary.
+    EXPECT_EQ(PageTexts(LayOutReport(report, value, RecordSources{{"lots", &lots}, {"rows", &rows}})),
+              (std::vector<QStringList>{
+                  {"Report", "No", "Lots", "lot 1", "lot 2", "Rows", "row 1", "row 2"},
+                  {"стр. 2 из 3", "No", "Rows", "row 3", "row 4", "row 5", "row 6", "row 7", "row 8"},
+                  {"стр. 3 из 3", "No", "Rows", "row 9", "Signed"},
+              }));
+    // A group header with no room for its first record goes to the next page.
+    CountedRecords five(5);
+    CountedRecords one(1);
+    lotsNow = &five;
+    rowsNow = &one;
+    EXPECT_EQ(PageTexts(LayOutReport(report, value, RecordSources{{"lots", &five}, {"rows", &one}}))[1].mid(1, 3),
+              (QStringList{"No", "Rows", "row 1"}));
 }
 
 TEST_F(ReportLayoutTest, ABandTallerThanAPageStillGoesOnOne) {

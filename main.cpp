@@ -59,6 +59,16 @@ int RunCommand(const CommandLine& line, int argc, char* argv[]) {
                 std::fprintf(stderr, "%s\n", qPrintable(message));
         });
         QGuiApplication app(argc, argv);
+        if (line.compaction) {
+            // The materials of the settings file the window would use, unless named.
+            QString settings = line.settings;
+            if (settings.isEmpty()) {
+                SetProgramPaths(QCoreApplication::applicationDirPath());
+                settings = SettingsPath;
+            }
+            return RunBatchProtocol(line.out, line.archive, settings, !line.settings.isEmpty(), line.english,
+                                    line.force, err);
+        }
         return RunBatchExport(line.out, line.archive, line.english, line.force, err);
     }
     case CommandLine::Mode::Window:

@@ -1,7 +1,9 @@
 #include "compaction/MaterialTable.h"
 
+#include "app/AppPaths.h"
 #include "app/Settings.h"
 #include "archive/MeasurementTexts.h"
+#include "platform/Profile.h"
 
 #include <cmath>
 
@@ -140,8 +142,13 @@ std::vector<std::pair<QString, QString>> MaterialTableEntries(const MaterialTabl
 }
 
 MaterialTable ReadMaterialTable() {
-    return ParseMaterialTable(
-        [](const QString& key) { return ReadSetting(QStringLiteral("Materials"), key, QString(), 256); });
+    return ReadMaterialTableFrom(SettingsPath);
+}
+
+MaterialTable ReadMaterialTableFrom(const QString& settingsFile) {
+    return ParseMaterialTable([&](const QString& key) {
+        return Profile::ReadString(settingsFile, QStringLiteral("Materials"), key, QString(), 257);
+    });
 }
 
 void WriteMaterialTable(const MaterialTable& table) {

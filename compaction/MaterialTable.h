@@ -59,5 +59,7 @@ MaterialTable ParseMaterialTable(const std::function<QString(const QString& key)
 // The keys and values to write, in order.
 std::vector<std::pair<QString, QString>> MaterialTableEntries(const MaterialTable& table);
 
+// From the program's settings file, or from another one.
 MaterialTable ReadMaterialTable();
+MaterialTable ReadMaterialTableFrom(const QString& settingsFile);
 void WriteMaterialTable(const MaterialTable& table);

@@ -5,6 +5,7 @@
 #include "archive/ArchiveFile.h"
 #include "archive/StringGrid.h"
 #include "archive/TableRendering.h"
+#include "output/CompactionProtocol.h"
 #include "output/MeasurementReport.h"
 #include "platform/RegularFile.h"
 #include "report/ReportExport.h"
@@ -13,9 +14,15 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <functional>
 #include <memory>
 
-int RunBatchExport(const QString& out, const QString& archive, bool english, bool force, QTextStream& err) {
+namespace {
+
+// What both exports share: the format from OUT's name, the archive read as
+// Open reads it, the report prepared from it and exported.
+int Export(const QString& out, const QString& archive, bool english, bool force, QTextStream& err,
+           const std::function<PreparedReport(const TArchive&)>& prepare) {
     const auto fail = [&](const QString& message) {
         err << message << '\n';
         err.flush();
@@ -49,15 +56,46 @@ int RunBatchExport(const QString& out, const QString& archive, bool english, boo
         return fail(english ? QStringLiteral("The file %1 holds no measurements.").arg(archive)
                             : QStringLiteral("В файле %1 нет измерений.").arg(archive));
 
-    TStringGrid grid(5, 3);
-    ShowArchive(grid, *records);
-    const std::uint8_t language = LanguageIndex;
-    LanguageIndex = english ? 1 : 0;
-    const PreparedReport report = PrepareMeasurementReport(grid);
-    LanguageIndex = language;
-
-    const ExportResult result = ExportReport(*format, report, out);
+    const ExportResult result = ExportReport(*format, prepare(*records), out);
     if (!result.Ok())
         return fail(ExportErrorText(result, out, english));
     return 0;
+}
+
+}  // namespace
+
+int RunBatchExport(const QString& out, const QString& archive, bool english, bool force, QTextStream& err) {
+    return Export(out, archive, english, force, err, [&](const TArchive& records) {
+        TStringGrid grid(5, 3);
+        ShowArchive(grid, const_cast<TArchive&>(records));
+        const std::uint8_t language = LanguageIndex;
+        LanguageIndex = english ? 1 : 0;
+        PreparedReport report = PrepareMeasurementReport(grid);
+        LanguageIndex = language;
+        return report;
+    });
+}
+
+int RunBatchProtocol(const QString& out, const QString& archive, const QString& settingsFile, bool named,
+                     bool english, bool force, QTextStream& err) {
+    QFile settings;
+    if ((named || QFile::exists(settingsFile)) && !OpenRegularFileToRead(settings, settingsFile)) {
+        err << (english ? QStringLiteral("Cannot read the settings file %1.").arg(settingsFile)
+                        : QStringLiteral("Не удаётся прочитать файл настроек %1.").arg(settingsFile))
+            << '\n';
+        err.flush();
+        return 1;
+    }
+    return Export(out, archive, english, force, err, [&](const TArchive& records) {
+        ProtocolInput input;
+        input.archive = &records;
+        // As the table shows them: the newest first.
+        for (int i = ValidCount(records) - 1; i >= 0; --i)
+            input.records.push_back(i);
+        input.materials = ReadMaterialTableFrom(settingsFile);
+        input.details = ReadProtocolDetailsFrom(settingsFile);
+        input.withPwl = true;
+        input.printedAt = QDateTime::currentDateTime();
+        return PrepareCompactionProtocol(input);
+    });
 }

@@ -15,3 +15,10 @@ class QTextStream;
 // on err says which and why, in English or Russian). No part of OUT is left
 // behind a failure; an OUT that was there stays as it was.
 int RunBatchExport(const QString& out, const QString& archive, bool english, bool force, QTextStream& err);
+
+// The same for the compaction protocol, with the materials and the title
+// block of the settings file given; 1 also when that file cannot be read, or
+// is missing when the user named it (the program's own may be missing: no
+// materials set yet).
+int RunBatchProtocol(const QString& out, const QString& archive, const QString& settingsFile, bool named,
+                     bool english, bool force, QTextStream& err);

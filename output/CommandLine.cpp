@@ -45,6 +45,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     bool version = false;
     bool exporting = false;
     bool language = false;
+    bool report = false;
+    const auto needsArchive = [&] {
+        return wrong(QStringLiteral("После --export укажите файл отчёта и файл архива."),
+                     QStringLiteral("--export takes the report file and the archive file."));
+    };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
@@ -65,13 +70,30 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         } else if (argument == QLatin1String("--export")) {
             if (exporting)
                 return wrong(QStringLiteral("--export указан дважды."), QStringLiteral("--export is given twice."));
-            if (i + 2 >= arguments.size() || IsOurs(arguments[i + 1]) || IsOurs(arguments[i + 2]))
-                return wrong(QStringLiteral("После --export укажите файл отчёта и файл архива."),
-                             QStringLiteral("--export takes the report file and the archive file."));
+            if (i + 1 >= arguments.size() || IsOurs(arguments[i + 1]))
+                return needsArchive();
             exporting = true;
             line.out = arguments[i + 1];
-            line.archive = arguments[i + 2];
-            i += 2;
+            ++i;
+            // The archive right after OUT, or after the options that follow it.
+            if (i + 1 < arguments.size() && !IsOurs(arguments[i + 1]))
+                line.archive = arguments[++i];
+        } else if (argument == QLatin1String("--report")) {
+            if (report)
+                return wrong(QStringLiteral("--report указан дважды."), QStringLiteral("--report is given twice."));
+            if (i + 1 >= arguments.size() || (arguments[i + 1] != QLatin1String("measurement") &&
+                                              arguments[i + 1] != QLatin1String("compaction")))
+                return wrong(QStringLiteral("После --report укажите measurement или compaction."),
+                             QStringLiteral("--report takes measurement or compaction."));
+            report = true;
+            line.compaction = arguments[++i] == QLatin1String("compaction");
+        } else if (argument == QLatin1String("--settings")) {
+            if (!line.settings.isEmpty() || i + 1 >= arguments.size() || IsOurs(arguments[i + 1]))
+                return wrong(QStringLiteral("После --settings укажите один файл настроек."),
+                             QStringLiteral("--settings takes one settings file."));
+            line.settings = arguments[++i];
+        } else if (exporting && line.archive.isEmpty() && !IsOurs(argument)) {
+            line.archive = argument;
         } else {
             return wrong(QStringLiteral("Непонятный аргумент «%1».").arg(argument),
                          QStringLiteral("Unknown argument \"%1\".").arg(argument));
@@ -90,6 +112,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     }
     if (!exporting)
         return wrong(QStringLiteral("Не указано, что делать."), QStringLiteral("Nothing to do."));
+    if (line.archive.isEmpty())
+        return needsArchive();
     if (!ExportFormatFor(line.out))
         return wrong(QStringLiteral("Формат файла %1 неизвестен; расширения: %2.").arg(line.out, Extensions()),
                      QStringLiteral("The format of %1 is unknown; extensions: %2.").arg(line.out, Extensions()));
@@ -107,6 +131,9 @@ QString HelpText(bool english) {
                    "                               without a window; the format is OUT's extension:\n"
                    "                               %1\n"
                    "                               --force takes a file that does not look like an archive\n"
+                   "  vel --export OUT --report compaction ARCHIVE.Vel [--settings FILE]\n"
+                   "                               write the compaction protocol instead, with the\n"
+                   "                               materials of the program's settings file or of FILE\n"
                    "  vel --help                   show this text\n"
                    "  vel --version                show the program's version\n"
                    "\n"
@@ -121,6 +148,9 @@ QString HelpText(bool english) {
                "                               без окна; формат задаёт расширение OUT:\n"
                "                               %1\n"
                "                               --force берёт и файл, не похожий на архив\n"
+               "  vel --export OUT --report compaction ARCHIVE.Vel [--settings FILE]\n"
+               "                               записать вместо него протокол контроля уплотнения\n"
+               "                               с материалами из файла настроек программы или из FILE\n"
                "  vel --help                   показать эту справку\n"
                "  vel --version                показать версию программы\n"
                "\n"

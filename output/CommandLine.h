@@ -10,6 +10,7 @@
 // it a command that runs without a window, and then every argument must be
 // one of these:
 //   vel --export OUT ARCHIVE.Vel [--force] [--language ru|en]
+//   vel --export OUT --report compaction ARCHIVE.Vel [--settings FILE] [--force]
 //   vel --help [--language ru|en]
 //   vel --version [--language ru|en]
 struct CommandLine {
@@ -25,6 +26,8 @@ struct CommandLine {
     QString archive;  // Export: the archive file to read
     bool english = false;
     bool force = false;  // Export: take a file that does not look like an archive
+    bool compaction = false;  // Export: the compaction protocol, not the measurement report
+    QString settings;         // Export: the settings file to take the materials from; empty: the program's
     QString problem;  // Wrong: one line, in the language asked for
 };
 

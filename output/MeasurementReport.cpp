@@ -2,34 +2,10 @@
 
 #include "app/MessageTable.h"
 #include "archive/StringGrid.h"
-#include "report/TemplateFile.h"
-
-#include <QFile>
-
-#include <stdexcept>
-
-// Out of any namespace, as the resource's own registration is.
-static void RegisterReportResources() {
-    Q_INIT_RESOURCE(report);
-}
-
-namespace {
-
-ReportTemplate LoadTemplate() {
-    RegisterReportResources();
-    QFile file(QStringLiteral(":/report/MeasurementReport.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::logic_error("the measurement report's template is not among the resources");
-    const TemplateReading reading = ReadReportTemplate(file.readAll());
-    if (!reading.report)
-        throw std::logic_error("the measurement report's template is refused: " + reading.error.toStdString());
-    return *reading.report;
-}
-
-}  // namespace
+#include "output/ReportResources.h"
 
 const ReportTemplate& MeasurementTemplate() {
-    static const ReportTemplate report = LoadTemplate();
+    static const ReportTemplate report = LoadReportResource("MeasurementReport.json");
     return report;
 }
 

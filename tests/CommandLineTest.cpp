@@ -24,8 +24,8 @@ TEST(CommandLineTest, OurArgumentsMakeACommandAndAnythingElseOpensTheWindow) {
         {{"--help"}, Mode::Help, "", "", false, ""},
         {{"-h", "--language", "en"}, Mode::Help, "", "", true, ""},
         {{"--export", "r.pdf", "a.Vel", "--help"}, Mode::Help, "r.pdf", "a.Vel", false, ""},
-        {{"--export", "r.pdf"}, Mode::Wrong, "", "", false, "После --export укажите файл отчёта и файл архива."},
-        {{"--export", "r.pdf", "--language", "en"}, Mode::Wrong, "", "", true, "--export takes the report file"},
+        {{"--export", "r.pdf"}, Mode::Wrong, "r.pdf", "", false, "После --export укажите файл отчёта и файл архива."},
+        {{"--export", "r.pdf", "--language", "en"}, Mode::Wrong, "r.pdf", "", true, "--export takes the report file"},
         {{"--export", "r.doc", "a.Vel"}, Mode::Wrong, "r.doc", "a.Vel", false,
          "Формат файла r.doc неизвестен; расширения: txt, xlsx, pdf, html, rtf, ods, odt."},
         {{"--export", "r", "a.Vel"}, Mode::Wrong, "r", "a.Vel", false, "Формат файла r неизвестен"},
@@ -46,6 +46,19 @@ TEST(CommandLineTest, OurArgumentsMakeACommandAndAnythingElseOpensTheWindow) {
         {{"--frobnicate"}, Mode::Wrong, "", "", false, "Непонятный аргумент «--frobnicate»."},
         {{"a.Vel", "--verbose"}, Mode::Wrong, "", "", false, "Непонятный аргумент «a.Vel»."},
         {{"--platform", "offscreen"}, Mode::Wrong, "", "", false, "Непонятный аргумент «--platform»."},
+        // The compaction protocol: the archive after the report's options too.
+        {{"--export", "p.pdf", "--report", "compaction", "a.Vel"}, Mode::Export, "p.pdf", "a.Vel", false, ""},
+        {{"--export", "p.pdf", "a.Vel", "--report", "measurement"}, Mode::Export, "p.pdf", "a.Vel", false, ""},
+        {{"--export", "p.pdf", "--settings", "lab.ini", "--report", "compaction", "a.Vel"}, Mode::Export, "p.pdf",
+         "a.Vel", false, ""},
+        {{"--export", "p.pdf", "--report", "compaction"}, Mode::Wrong, "p.pdf", "", false,
+         "После --export укажите файл отчёта и файл архива."},
+        {{"--export", "p.pdf", "--report", "summary", "a.Vel"}, Mode::Wrong, "p.pdf", "", false,
+         "После --report укажите measurement или compaction."},
+        {{"--export", "p.pdf", "a.Vel", "--settings"}, Mode::Wrong, "p.pdf", "a.Vel", false,
+         "После --settings укажите один файл настроек."},
+        {{"--export", "p.pdf", "a.Vel", "--report", "compaction", "--report", "compaction"}, Mode::Wrong, "p.pdf",
+         "a.Vel", false, "--report указан дважды."},
     };
     for (const auto& c : cases) {
         const std::string name = c.arguments.join(' ').toStdString();
@@ -54,6 +67,11 @@ TEST(CommandLineTest, OurArgumentsMakeACommandAndAnythingElseOpensTheWindow) {
         EXPECT_EQ(line.out, QString::fromUtf8(c.out)) << name;
         EXPECT_EQ(line.archive, QString::fromUtf8(c.archive)) << name;
         EXPECT_EQ(line.english, c.english) << name;
+        if (c.mode == Mode::Export) {
+            EXPECT_EQ(line.compaction, c.arguments.contains(QStringLiteral("compaction"))) << name;
+        }
+        EXPECT_EQ(line.settings, c.arguments.contains(QStringLiteral("lab.ini")) ? QStringLiteral("lab.ini") : QString())
+            << name;
         const QString problem = QString::fromUtf8(c.problem);
         EXPECT_EQ(line.problem.left(problem.size()), problem) << name << ": " << line.problem.toStdString();
         if (c.mode == Mode::Wrong) {
@@ -73,6 +91,7 @@ TEST(CommandLineTest, TheUsageNamesTheExportEveryFormatAndTheExitCodes) {
         EXPECT_TRUE(help.contains(english ? QStringLiteral("Exit codes: 0") : QStringLiteral("Коды завершения: 0")));
         EXPECT_TRUE(help.endsWith(QLatin1Char('\n')));
         EXPECT_TRUE(help.contains(QStringLiteral("vel --version")));
+        EXPECT_TRUE(help.contains(QStringLiteral("vel --export OUT --report compaction ARCHIVE.Vel [--settings FILE]")));
     }
 }
 

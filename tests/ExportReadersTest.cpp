@@ -6,6 +6,7 @@
 #include "output/MeasurementReport.h"
 #include "report/NumberText.h"
 #include "report/ReportExport.h"
+#include "support/OfficeReader.h"
 #include "support/ReportFixtures.h"
 
 #include <gtest/gtest.h>
@@ -13,58 +14,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 
 namespace {
-
-// Fields of a CSV text with quotes as LibreOffice writes them.
-QStringList CsvFields(const QString& csv) {
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < csv.size(); ++i) {
-        const QChar c = csv[i];
-        if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < csv.size() && csv[i + 1] == QLatin1Char('"')) {
-                field += c;
-                ++i;
-            } else if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char(',') || c == QLatin1Char('\n')) {
-            fields << field;
-            field.clear();
-        } else if (c != QLatin1Char('\r')) {
-            field += c;
-        }
-    }
-    fields << field;
-    return fields;
-}
-
-// The first of wanted that is not found in found, in order; empty if all are.
-QString FirstMissing(const QStringList& wanted, const QStringList& found) {
-    qsizetype at = 0;
-    for (const QString& text : wanted) {
-        while (at < found.size() && found[at] != text)
-            ++at;
-        if (at == found.size())
-            return text;
-        ++at;
-    }
-    return {};
-}
 
 class ExportReadersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        soffice = OfficeReader::Program();
         if (soffice.isEmpty())
             GTEST_SKIP() << "LibreOffice is not installed";
         ASSERT_TRUE(folder.isValid());
@@ -72,18 +29,8 @@ protected:
 
     // The files converted by one LibreOffice run, into converted/.
     void Convert(const QString& to, const QStringList& files) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList arguments{QStringLiteral("-env:UserInstallation=") +
-                                  QUrl::fromLocalFile(folder.filePath(QStringLiteral("profile"))).toString(),
-                              QStringLiteral("--headless"), QStringLiteral("--convert-to"), to,
-                              QStringLiteral("--outdir"), folder.filePath(QStringLiteral("converted"))};
-        arguments << files;
-        process.start(soffice, arguments);
-        ASSERT_TRUE(process.waitForFinished(240000)) << "LibreOffice did not finish";
-        const QString output = QString::fromUtf8(process.readAll());
-        ASSERT_EQ(process.exitCode(), 0) << output.toStdString();
-        ASSERT_FALSE(output.contains(QStringLiteral("Error"), Qt::CaseInsensitive)) << output.toStdString();
+        QString output;
+        ASSERT_TRUE(OfficeReader::Convert(folder.path(), to, files, output)) << output.toStdString();
     }
 
     QString Exported(const QString& extension) {
@@ -94,13 +41,8 @@ protected:
     }
 
     QString Converted(const QString& extension, const char* to) const {
-        QFile file(folder.filePath(QStringLiteral("converted/report-%1.%2").arg(extension, QLatin1String(to))));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QString text = QString::fromUtf8(file.readAll());
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-        return text;
+        return OfficeReader::Text(
+            folder.filePath(QStringLiteral("converted/report-%1.%2").arg(extension, QLatin1String(to))));
     }
 
     // Every text of the report as a reader meets it; spreadsheets show the

@@ -11,6 +11,7 @@
 #include "archive/StringGrid.h"
 #include "archive/TableRendering.h"
 #include "output/ClipboardCopy.h"
+#include "output/CompactionProtocol.h"
 #include "output/MeasurementReport.h"
 #include "platform/ProcessExit.h"
 #include "platform/Ticks.h"
@@ -20,7 +21,10 @@
 #include "platform/widgets/FrameExtents.h"
 #include "platform/widgets/MessageBox.h"
 #include "compaction/MaterialTable.h"
+#include "compaction/ProtocolDetails.h"
+#include "compaction/TableSamples.h"
 #include "compaction/widgets/MaterialsDialog.h"
+#include "compaction/widgets/ProtocolDetailsDialog.h"
 #include "compaction/widgets/StatisticsWindow.h"
 #include "history/HistorySettings.h"
 #include "history/HistoryWriter.h"
@@ -68,6 +72,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <limits>
 #include <utility>
 
@@ -705,7 +711,14 @@ void TForm1::WaitForEvents(std::uint32_t milliseconds) {
 // ---- Archive files ----
 
 void TForm1::AOpenExecute() {
+    const int before = Archive.Count;
+    const TMeasurement first = Archive.Records[0];
     archiveCommands_->Open();
+    // A file opened: the table no longer shows the meter's read-out.
+    if (Archive.Count != before || std::memcmp(&first, &Archive.Records[0], sizeof first) != 0) {
+        shownMeter_.clear();
+        shownReadAt_ = {};
+    }
 }
 
 void TForm1::ASaveExecute() {
@@ -737,6 +750,8 @@ void TForm1::StartJournal() {
 }
 
 void TForm1::KeepReadout(const ReadoutResult& result) {
+    shownMeter_ = result.meter;
+    shownReadAt_ = result.finished;
     if (!history_)
         return;
     keeping_.push_back({result.Count(), result.complete});
@@ -765,7 +780,11 @@ void TForm1::OpenFromJournal(const QByteArray& records) {
                     ApplicationTitle(), MB_ICONINFORMATION | MB_OK);
         return;
     }
-    RunWhenWorkerFree([this, records] { archiveCommands_->OpenRecords(records); });
+    RunWhenWorkerFree([this, records] {
+        shownMeter_.clear();
+        shownReadAt_ = {};
+        archiveCommands_->OpenRecords(records);
+    });
 }
 
 // ---- Compaction control ----
@@ -783,10 +802,45 @@ void TForm1::AStatisticsExecute() {
     if (!statisticsWindow) {
         statisticsWindow = new StatisticsWindow(Grid(), Archive, this);
         statisticsWindow->setAttribute(Qt::WA_DeleteOnClose);
+        statisticsWindow->onProtocol = [this] { TApplication::RunGuarded([this] { ShowCompactionProtocol(); }); };
     }
     statisticsWindow->show();
     statisticsWindow->raise();
     statisticsWindow->activateWindow();
+}
+
+void TForm1::ShowCompactionProtocol() {
+    const TableSelection selection = RecordsOfTable(Grid(), Archive);
+    if (selection.records.empty())
+        return;
+    ProtocolDetailsDialog details(ReadProtocolDetails(), statisticsWindow ? static_cast<QWidget*>(statisticsWindow)
+                                                                          : static_cast<QWidget*>(this));
+    if (details.exec() != QDialog::Accepted)
+        return;
+    WriteProtocolDetails(details.Details());
+    ProtocolInput input;
+    input.archive = &Archive;
+    input.records = selection.records;
+    input.materials = ReadMaterialTable();
+    input.withPwl = statisticsWindow && statisticsWindow->PwlWanted();
+    input.details = details.Details();
+    input.meter = shownMeter_;
+    input.readAt = shownReadAt_;
+    input.printedAt = QDateTime::currentDateTime();
+    // The archive may change under an open preview (a read): the protocol
+    // keeps its own copy of the records it shows.
+    auto copy = std::make_shared<TArchive>(Archive);
+    input.archive = copy.get();
+    TReportPreview preview(
+        PrepareCompactionProtocol(input),
+        [input, copy](const PreparedReport&, const PageSetup& page) -> std::optional<PreparedReport> {
+            return PrepareCompactionProtocol(input, page);
+        },
+        *environment_.fileDialogs, *environment_.messageBoxes, this);
+    preview.SetExportFolder(lastExportFolder_.isEmpty() ? archiveCommands_->ArchiveFolder() : lastExportFolder_);
+    preview.exec();
+    if (!preview.ExportedFolder().isEmpty())
+        lastExportFolder_ = preview.ExportedFolder();
 }
 
 // ---- Clipboard ----

@@ -4,6 +4,7 @@
 #include "app/WindowPlacement.h"
 #include "ui/Environment.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -89,6 +90,9 @@ public:
     void AJournalExecute();
     void AMaterialsExecute();
     void AStatisticsExecute();
+    // The compaction protocol of what the statistics window covers: the
+    // title block asked for, then the preview.
+    void ShowCompactionProtocol();
 
     // Controls, named as the rest of the program knows them.
     QFrame* Bevel1 = nullptr;
@@ -232,4 +236,7 @@ private:
         bool complete;
     };
     std::vector<Kept> keeping_;
+    // The meter and the end of the read-out the table shows, while it shows one.
+    QString shownMeter_;
+    QDateTime shownReadAt_;
 };

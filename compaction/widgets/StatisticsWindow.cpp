@@ -74,6 +74,10 @@ StatisticsWindow::StatisticsWindow(const TStringGrid& grid, const TArchive& arch
     Recompute();
 }
 
+bool StatisticsWindow::PwlWanted() const {
+    return PwlBox->isChecked();
+}
+
 void StatisticsWindow::SetMaterials(const MaterialTable& materials) {
     materials_ = materials;
     Recompute();

@@ -34,6 +34,7 @@ public:
     // How many records the figures cover, and whether only selected ones.
     int Covered() const { return covered_; }
     bool SelectedOnly() const { return selectedOnly_; }
+    bool PwlWanted() const;
 
     // Called by the protocol button (the window holds no report of its own).
     std::function<void()> onProtocol;

@@ -1,0 +1,101 @@
+#include "output/CompactionProtocol.h"
+
+#include "archive/Archive.h"
+#include "archive/MeasurementTexts.h"
+#include "compaction/LotTexts.h"
+#include "compaction/TableSamples.h"
+#include "output/MeasurementReport.h"
+#include "output/ReportResources.h"
+#include "report/ReportLayout.h"
+
+namespace {
+
+QString Known(const QString& text) {
+    return text.trimmed().isEmpty() ? QStringLiteral("—") : text.trimmed();
+}
+
+QString ShownTime(const QDateTime& time) {
+    return time.isValid() ? time.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : QStringLiteral("—");
+}
+
+}  // namespace
+
+const ReportTemplate& CompactionProtocolTemplate() {
+    static const ReportTemplate report = LoadReportResource("CompactionProtocol.json");
+    return report;
+}
+
+PreparedReport PrepareCompactionProtocol(const ProtocolInput& input) {
+    return PrepareCompactionProtocol(input, CompactionProtocolTemplate().page);
+}
+
+PreparedReport PrepareCompactionProtocol(const ProtocolInput& input, const PageSetup& page) {
+    ReportTemplate report = CompactionProtocolTemplate();
+    report.page = page;
+    const TArchive& archive = *input.archive;
+    const std::vector<Sample> samples = SamplesOf(archive, input.records);
+    const std::vector<LotStatistics> lots = ComputeLotStatistics(samples, input.materials, input.withPwl);
+    std::vector<QStringList> lotTexts;
+    for (const LotStatistics& lot : lots)
+        lotTexts.push_back(LotRowTexts(lot, input.materials, true));
+
+    CountedRecords lotRows(static_cast<int>(lotTexts.size()));
+    CountedRecords recordRows(static_cast<int>(input.records.size()));
+    const VariableValue value = [&](const QString& name) -> std::optional<QString> {
+        if (name.size() >= 2 && (name[0] == QLatin1Char('L') || name[0] == QLatin1Char('R'))) {
+            bool number = false;
+            const int column = name.mid(1).toInt(&number);
+            if (number && name[0] == QLatin1Char('L') && !lotRows.Eof())
+                return lotTexts[static_cast<std::size_t>(lotRows.RecNo())].value(column);
+            if (number && name[0] == QLatin1Char('R') && !recordRows.Eof()) {
+                const TMeasurement& m =
+                    archive.Records[input.records[static_cast<std::size_t>(recordRows.RecNo())]];
+                const Sample sample = SampleOf(m);
+                switch (column) {
+                case 0:
+                    return QString::number(m.Number);
+                case 1:
+                case 2: {
+                    const DateTimeParts parts = SplitDateTime(TimeDateText(m));
+                    return (column == 1 ? parts.date : parts.time).trimmed();
+                }
+                case 3:
+                    return FormatDensity(m.Density);
+                case 4:
+                    return input.materials.NameOf(m.Material);
+                case 5: {
+                    const std::optional<double> k = CompactionCoefficient(sample, input.materials);
+                    return k ? DecimalText(*k, 3) : QString();
+                }
+                case 6: {
+                    if (sample.deleted)
+                        return QStringLiteral("удалена");
+                    const std::optional<bool> meets = MeetsLimits(sample, input.materials);
+                    return meets ? (*meets ? QStringLiteral("да") : QStringLiteral("нет")) : QString();
+                }
+                default:
+                    return QString();
+                }
+            }
+        }
+        if (name == u"Объект")
+            return Known(input.details.object);
+        if (name == u"Слой")
+            return Known(input.details.layer);
+        if (name == u"ДатаИспытания")
+            return Known(input.details.testDate);
+        if (name == u"Прибор")
+            return Known(input.meter);
+        if (name == u"ДатаСчитывания")
+            return ShownTime(input.readAt);
+        if (name == u"ДатаПечати")
+            return ShownTime(input.printedAt);
+        if (name == u"Лаборант")
+            return input.details.technician.trimmed();
+        if (name == u"Проверил")
+            return input.details.checker.trimmed();
+        return std::nullopt;
+    };
+    return LayOutReport(report, value,
+                        RecordSources{{QStringLiteral("lots"), &lotRows}, {QStringLiteral("records"), &recordRows}});
+}

@@ -1,0 +1,214 @@
+// The compaction protocol: laid out from a fixture (title block, statistics
+// with verdicts, every record with its Kу, signatures, "стр. X из N"), and
+// written by the program itself from the command line in every format,
+// which LibreOffice opens with all of it there.
+
+#include "output/CompactionProtocol.h"
+
+#include "archive/Archive.h"
+#include "archive/ArchiveFile.h"
+#include "compaction/LotTexts.h"
+#include "report/NumberText.h"
+#include "report/ReportExport.h"
+#include "support/OfficeReader.h"
+#include "support/ReportFixtures.h"
+#include "support/Records.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+// The plausible archive's materials 1 to 4 (every record's material is its
+// index modulo 17) at 2400 kg/m³, at least 0.98, material 4 also at most 1.02.
+const char* const LabSettings =
+    "[Materials]\nName1=А16Вн\nReference1=2400\nMinimumK1=0.98\nReference2=2400\nMinimumK2=0.98\n"
+    "Reference3=2400\nMinimumK3=0.98\nReference4=2400\nMinimumK4=0.98\nMaximumK4=1.02\n"
+    "[Protocol]\nObject=Дорога Р-255, ПК 12+00\nLayer=Верхний слой покрытия\nTestDate=12.12.2026\n"
+    "Technician=Петрова А. В.\nChecker=Сидоров И. И.\n";
+
+class CompactionProtocolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        archive = std::make_unique<TArchive>();
+        FillPlausibleArchive(*archive);
+        QFile file(Path("full.Vel"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ArchiveFileImage(*archive).toByteArray());
+        QFile settings(Path("lab.ini"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(LabSettings);
+        settings.close();
+        input.archive = archive.get();
+        for (int i = ArchiveCapacity - 1; i >= 0; --i)
+            input.records.push_back(i);
+        input.materials = ReadMaterialTableFrom(Path("lab.ini"));
+        input.details = ReadProtocolDetailsFrom(Path("lab.ini"));
+        input.withPwl = true;
+        input.printedAt = QDateTime(QDate(2026, 12, 13), QTime(10, 0));
+    }
+    QString Path(const char* name) const { return folder.filePath(QString::fromUtf8(name)); }
+
+    QTemporaryDir folder;
+    std::unique_ptr<TArchive> archive;
+    ProtocolInput input;
+};
+
+TEST_F(CompactionProtocolTest, TitleStatisticsEveryRecordAndTheSignatures) {
+    input.meter = QStringLiteral("VEL-1 N17");
+    input.readAt = QDateTime(QDate(2026, 12, 12), QTime(16, 5));
+    const PreparedReport report = PrepareCompactionProtocol(input);
+    const std::vector<QStringList> pages = PageTexts(report);
+    const int n = static_cast<int>(pages.size());
+    ASSERT_GT(n, 40);
+    const QStringList first = pages.front();
+    for (const char* text : {"ПРОТОКОЛ КОНТРОЛЯ УПЛОТНЕНИЯ", "Объект: Дорога Р-255, ПК 12+00",
+                             "Слой: Верхний слой покрытия", "Дата испытания: 12.12.2026", "Прибор: VEL-1 N17",
+                             "Дата считывания: 12.12.2026 16:05", "Дата печати: 13.12.2026 10:00"})
+        EXPECT_TRUE(first.contains(QString::fromUtf8(text))) << text;
+    EXPECT_TRUE(first.contains(QStringLiteral("стр. 1 из %1").arg(n)));
+    EXPECT_TRUE(pages.back().contains(QStringLiteral("стр. %1 из %1").arg(n)));
+    EXPECT_TRUE(pages.back().contains(QStringLiteral("Испытание провёл ____________________ Петрова А. В.")));
+    EXPECT_TRUE(pages.back().contains(QStringLiteral("Проверил ____________________ Сидоров И. И.")));
+
+    // The statistics table: the lots' rows as the statistics give them.
+    const QStringList texts = TextsInReadingOrder(report);
+    std::vector<Sample> samples;
+    for (int record : input.records)
+        samples.push_back({archive->Records[record].Density, archive->Records[record].Material,
+                           archive->Records[record].Temperature, archive->Records[record].Second == DeletedMark});
+    const std::vector<LotStatistics> lots = ComputeLotStatistics(samples, input.materials, true);
+    ASSERT_EQ(lots.size(), 18u) << "materials 0 to 16 and the whole lot";
+    QStringList wanted;
+    for (const LotStatistics& lot : lots)
+        for (const QString& cell : LotRowTexts(lot, input.materials, true))
+            if (!cell.isEmpty())
+                wanted << cell;
+    EXPECT_EQ(FirstMissing(wanted, texts), QString());
+    EXPECT_TRUE(texts.contains(QStringLiteral("А16Вн")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("не соответствует")) || texts.contains(QStringLiteral("соответствует")));
+
+    // Every record once, with its Kу where its material has a reference.
+    int recordLines = 0;
+    for (const QStringList& page : pages)
+        for (qsizetype i = 0; i + 6 < page.size(); ++i)
+            if (page[i + 1].contains(QStringLiteral("20")) && page[i].toInt() > 0 &&
+                page[i].toInt() <= ArchiveCapacity && page[i + 3].contains(QLatin1Char(',')))
+                ++recordLines;
+    EXPECT_EQ(recordLines, ArchiveCapacity);
+    const TMeasurement& newest = archive->Records[ArchiveCapacity - 1];
+    const QString k = DecimalText(newest.Density / 2400.0, 3);
+    if (newest.Material >= 1 && newest.Material <= 4) {
+        EXPECT_TRUE(texts.contains(k)) << k.toStdString();
+    }
+}
+
+struct Finished {
+    int exitCode = -1;
+    QString err;
+};
+
+Finished Vel(const QStringList& arguments, const QString& folder) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(VEL_PROGRAM), arguments);
+    if (!process.waitForFinished(240000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// From the command line, in all seven formats; LibreOffice opens each, and
+// the statistics table and every record line with its Kу are there.
+TEST_F(CompactionProtocolTest, TheCommandLineWritesEveryFormatAndLibreOfficeReadsThemAll) {
+    const auto exported = [&](const QString& extension) {
+        return folder.filePath(QStringLiteral("protocol-%1.%1").arg(extension));
+    };
+    for (const ExportFormat& format : ExportFormats()) {
+        const QString out = exported(format.extension);
+        const Finished run = Vel({QStringLiteral("--export"), out, QStringLiteral("--report"),
+                                  QStringLiteral("compaction"), Path("full.Vel"), QStringLiteral("--settings"),
+                                  Path("lab.ini")},
+                                 folder.path());
+        ASSERT_EQ(run.exitCode, 0) << format.extension.toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE(QFile::exists(out));
+    }
+    const Finished missing = Vel({QStringLiteral("--export"), Path("x.pdf"), QStringLiteral("--report"),
+                                  QStringLiteral("compaction"), Path("full.Vel"), QStringLiteral("--settings"),
+                                  Path("none.ini")},
+                                 folder.path());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.startsWith(QStringLiteral("Не удаётся прочитать файл настроек"))) << missing.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("x.pdf")));
+
+    // What a reader must find: every text of the protocol as laid out here
+    // (the print date aside), numbers as spreadsheets show them.
+    QStringList wanted;
+    QStringList wantedInSheets;
+    for (QString text : TextsInReadingOrder(PrepareCompactionProtocol(input))) {
+        text = text.trimmed();
+        if (text.isEmpty() || text.startsWith(QStringLiteral("Дата печати")))
+            continue;
+        wanted << text;
+        if (const std::optional<NumberText> number = ParseNumberText(text))
+            text = QString::number(number->value, 'f', number->decimals);
+        wantedInSheets << text;
+    }
+    {
+        SCOPED_TRACE("pdf");
+        QProcess pdf;
+        pdf.start(QStringLiteral("pdftotext"), {exported(QStringLiteral("pdf")), QStringLiteral("-")});
+        ASSERT_TRUE(pdf.waitForFinished(120000));
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(pdf.readAllStandardOutput()).split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty())
+                lines << line.trimmed();
+        EXPECT_EQ(FirstMissing(QStringList(wanted.begin(), wanted.begin() + 7), lines), QString());
+        EXPECT_TRUE(lines.contains(QStringLiteral("Проверил ____________________ Сидоров И. И.")));
+    }
+    if (OfficeReader::Program().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QString output;
+    ASSERT_TRUE(OfficeReader::Convert(folder.path(), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"),
+                                      {exported(QStringLiteral("xlsx")), exported(QStringLiteral("ods"))}, output))
+        << output.toStdString();
+    ASSERT_TRUE(OfficeReader::Convert(folder.path(), QStringLiteral("txt:Text (encoded):UTF8"),
+                                      {exported(QStringLiteral("odt")), exported(QStringLiteral("rtf")),
+                                       exported(QStringLiteral("html"))},
+                                      output))
+        << output.toStdString();
+    const auto converted = [&](const char* extension, const char* to) {
+        return OfficeReader::Text(
+            folder.filePath(QStringLiteral("converted/protocol-%1.%2").arg(QLatin1String(extension), QLatin1String(to))));
+    };
+    for (const char* sheet : {"xlsx", "ods"}) {
+        SCOPED_TRACE(sheet);
+        QStringList fields;
+        for (const QString& field : CsvFields(converted(sheet, "csv")))
+            if (!field.trimmed().isEmpty())
+                fields << field.trimmed();
+        ASSERT_FALSE(fields.isEmpty());
+        EXPECT_EQ(FirstMissing(wantedInSheets, fields), QString());
+    }
+    for (const char* document : {"odt", "rtf", "html"}) {
+        SCOPED_TRACE(document);
+        QStringList lines;
+        for (const QString& line : converted(document, "txt").split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty())
+                lines << line.trimmed();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(FirstMissing(wanted, lines), QString());
+    }
+}
+
+}  // namespace

@@ -7,9 +7,12 @@
 #include "archive/Archive.h"
 #include "archive/StringGrid.h"
 #include "compaction/MaterialTable.h"
+#include "compaction/ProtocolDetails.h"
 #include "compaction/widgets/MaterialsDialog.h"
+#include "compaction/widgets/ProtocolDetailsDialog.h"
 #include "compaction/widgets/StatisticsWindow.h"
 #include "platform/MessageBox.h"
+#include "report/ReportPreview.h"
 #include "support/FakeEnvironment.h"
 #include "support/PumpUntil.h"
 #include "support/Records.h"
@@ -20,6 +23,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -170,6 +175,49 @@ TEST_F(CompactionWindowTest, TheStatisticsFollowTheTableAndItsSelection) {
     Archive.Count = 2;
     form->ShowArchive();
     ASSERT_TRUE(PumpUntil([&] { return window.Covered() == 2; }));
+}
+
+// The protocol from the statistics window: the title block asked for (and
+// remembered), then the preview of what the window covers.
+TEST_F(CompactionWindowTest, TheProtocolOpensFromTheStatisticsWithItsTitleBlock) {
+    env.WriteSettings("[Config]\nCOMPortNumber=7\n[Materials]\nReference1=2400\nMinimumK1=0.98\n"
+                      "[Protocol]\nObject=Объезд\n");
+    Start();
+    ShowFixture();
+    form->AStatistics->trigger();
+    ASSERT_TRUE(form->statisticsWindow);
+    form->Grid().SelectRows(6, 10);  // the five records of material 1
+    ASSERT_TRUE(PumpUntil([&] { return form->statisticsWindow->Covered() == 5; }));
+
+    QStringList shown;
+    bool asked = false;
+    // The details dialog first, then the preview, each modal in turn.
+    std::function<void()> answer = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* details = qobject_cast<ProtocolDetailsDialog*>(modal)) {
+            asked = true;
+            EXPECT_EQ(details->Object->text(), QStringLiteral("Объезд"));
+            details->Layer->setText(QStringLiteral("Нижний слой"));
+            QTimer::singleShot(0, answer);
+            details->accept();
+        } else if (auto* preview = qobject_cast<TReportPreview*>(modal)) {
+            for (const PreparedPage& page : preview->Report().pages)
+                for (const PlacedText& text : page.texts)
+                    shown << text.text;
+            preview->reject();
+        } else {
+            QTimer::singleShot(0, answer);
+        }
+    };
+    QTimer::singleShot(0, answer);
+    form->statisticsWindow->ProtocolButton->click();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Объект: Объезд")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Слой: Нижний слой")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("стр. 1 из 1")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("не соответствует")));
+    EXPECT_EQ(shown.count(QStringLiteral("нет")), 2) << "2351 and 2304 below 0.98";
+    EXPECT_EQ(ReadProtocolDetails().layer, QStringLiteral("Нижний слой")) << "remembered";
 }
 
 }  // namespace

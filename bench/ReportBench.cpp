@@ -1,8 +1,10 @@
 // The measurement report of a full archive: laying it out from the table,
-// and exporting it to every format, from the preview and from a script.
+// and exporting it to every format, from the preview and from a script; and
+// the compaction protocol as PDF.
 
 #include "BenchWindow.h"
 #include "archive/ArchiveFile.h"
+#include "output/CompactionProtocol.h"
 #include "output/MeasurementReport.h"
 #include "report/ReportExport.h"
 #include "ui/TForm1.h"
@@ -80,5 +82,32 @@ const bool registered = [] {
     }
     return true;
 }();
+
+}  // namespace
+
+namespace {
+
+// The compaction protocol of a full archive, laid out and written as PDF,
+// with materials set for the four the archive holds most.
+void BM_CompactionProtocolPdf2677(benchmark::State& state) {
+    FillArchive();
+    ProtocolInput input;
+    input.archive = &Archive;
+    for (int i = Archive.Count - 1; i >= 0; --i)
+        input.records.push_back(i);
+    for (int m = 1; m <= 4; ++m)
+        input.materials.byIndex[static_cast<std::size_t>(m)] = {QString(), 2400.0, 0.98, std::nullopt};
+    input.withPwl = true;
+    input.printedAt = QDateTime::currentDateTime();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("protocol.pdf"));
+    const ExportFormat* pdf = ExportFormatFor(path);
+    for (auto _ : state)
+        if (!ExportReport(*pdf, PrepareCompactionProtocol(input), path).Ok())
+            state.SkipWithError("the file was not written");
+    Archive.Count = 0;
+    state.SetLabel("target: < 1 s for 2677 records, laid out and written");
+}
+BENCHMARK(BM_CompactionProtocolPdf2677)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

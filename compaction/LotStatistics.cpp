@@ -84,6 +84,15 @@ std::optional<bool> MeetsLimits(const Sample& sample, const MaterialTable& mater
     return true;
 }
 
+LimitMark LimitMarkOf(const Sample& sample, const MaterialTable& materials) {
+    if (sample.deleted)
+        return LimitMark::None;
+    const std::optional<bool> meets = MeetsLimits(sample, materials);
+    if (!meets)
+        return LimitMark::None;
+    return *meets ? LimitMark::Meets : LimitMark::Outside;
+}
+
 std::vector<LotStatistics> ComputeLotStatistics(std::span<const Sample> samples, const MaterialTable& materials,
                                                 bool withPwl) {
     std::map<int, std::vector<const Sample*>> byMaterial;

@@ -21,6 +21,11 @@ std::optional<double> CompactionCoefficient(const Sample& sample, const Material
 // material sets no limit).
 std::optional<bool> MeetsLimits(const Sample& sample, const MaterialTable& materials);
 
+// How one measurement stands against its limits: no limit applies (or it is
+// deleted), it meets them, or it lies outside.
+enum class LimitMark { None, Meets, Outside };
+LimitMark LimitMarkOf(const Sample& sample, const MaterialTable& materials);
+
 // The figures of a lot: one material, or all measurements together.
 struct LotStatistics {
     std::optional<int> material;  // none: the whole lot

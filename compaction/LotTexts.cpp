@@ -17,6 +17,18 @@ QString VerdictText(const LotStatistics& lot) {
     return lot.compaction->passes ? QStringLiteral("соответствует") : QStringLiteral("не соответствует");
 }
 
+QString LimitMarkText(LimitMark mark) {
+    switch (mark) {
+    case LimitMark::Meets:
+        return QStringLiteral("да");
+    case LimitMark::Outside:
+        return QStringLiteral("нет");
+    case LimitMark::None:
+        break;
+    }
+    return QString();
+}
+
 QStringList LotHeads(bool withPwl) {
     QStringList heads{QStringLiteral("Материал"), QStringLiteral("n"),       QStringLiteral("Удалено"),
                       QStringLiteral("ρ ср., кг/м³"), QStringLiteral("s"),   QStringLiteral("CV, %"),

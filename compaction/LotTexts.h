@@ -13,6 +13,9 @@ QString DecimalText(double value, int decimals);
 // no limit applies.
 QString VerdictText(const LotStatistics& lot);
 
+// "да", "нет" or nothing.
+QString LimitMarkText(LimitMark mark);
+
 // The column heads of the statistics table, and one lot's row under them:
 // material, n, deleted, mean, s, CV %, min, max, mean temperature, mean Kу,
 // min Kу, outside the limits ("2 (40,0 %)"), PWL where asked for, verdict.

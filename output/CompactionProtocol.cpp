@@ -67,12 +67,9 @@ PreparedReport PrepareCompactionProtocol(const ProtocolInput& input, const PageS
                     const std::optional<double> k = CompactionCoefficient(sample, input.materials);
                     return k ? DecimalText(*k, 3) : QString();
                 }
-                case 6: {
-                    if (sample.deleted)
-                        return QStringLiteral("удалена");
-                    const std::optional<bool> meets = MeetsLimits(sample, input.materials);
-                    return meets ? (*meets ? QStringLiteral("да") : QStringLiteral("нет")) : QString();
-                }
+                case 6:
+                    return sample.deleted ? QStringLiteral("удалена")
+                                          : LimitMarkText(LimitMarkOf(sample, input.materials));
                 default:
                     return QString();
                 }

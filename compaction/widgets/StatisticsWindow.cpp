@@ -98,14 +98,13 @@ void StatisticsWindow::Recompute() {
         const TMeasurement& m = archive_.Records[record];
         const Sample sample = SampleOf(m);
         const std::optional<double> k = CompactionCoefficient(sample, materials_);
-        const std::optional<bool> meets = sample.deleted ? std::nullopt : MeetsLimits(sample, materials_);
+        const LimitMark mark = LimitMarkOf(sample, materials_);
         const std::array<QString, 5> texts = MeasurementRowTexts(m);
         const QStringList cells{texts[0], texts[1], texts[2], materials_.NameOf(m.Material),
-                                k ? DecimalText(*k, 3) : QString(),
-                                meets ? (*meets ? QStringLiteral("да") : QStringLiteral("нет")) : QString()};
+                                k ? DecimalText(*k, 3) : QString(), LimitMarkText(mark)};
         for (int col = 0; col < cells.size(); ++col) {
             QTableWidgetItem* item = Cell(cells[col], col == 0 || col == 2 || col == 4);
-            if (meets && !*meets)
+            if (mark == LimitMark::Outside)
                 item->setForeground(Qt::red);
             RecordTable->setItem(row, col, item);
         }

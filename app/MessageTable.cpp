@@ -20,5 +20,9 @@ const std::array<std::array<const char*, 2>, MessageCount> MessageTable = {{
 std::uint8_t LanguageIndex = 0;
 
 QString MessageText(TMessageId id) {
-    return QString::fromUtf8(MessageTable[id][LanguageIndex > 1 ? 0 : LanguageIndex]);
+    return MessageText(id, LanguageIndex);
+}
+
+QString MessageText(TMessageId id, std::uint8_t language) {
+    return QString::fromUtf8(MessageTable[id][language > 1 ? 0 : language]);
 }

@@ -33,5 +33,6 @@ extern const std::array<std::array<const char*, 2>, MessageCount> MessageTable;
 // 0 selects Russian, 1 English.
 extern std::uint8_t LanguageIndex;
 
-// The text of entry id in the current language.
+// The text of entry id in the current language, or in the one given.
 QString MessageText(TMessageId id);
+QString MessageText(TMessageId id, std::uint8_t language);

@@ -22,6 +22,15 @@ void ShowArchive(TStringGrid& grid, TArchive& archive) {
     }
 }
 
+std::vector<std::array<QString, 5>> RenderedRows(const TArchive& archive) {
+    const int count = ValidCount(archive);
+    std::vector<std::array<QString, 5>> rows;
+    rows.reserve(static_cast<std::size_t>(count));
+    for (int record = count - 1; record >= 0; --record)
+        rows.push_back(MeasurementRowTexts(archive.Records[record]));
+    return rows;
+}
+
 void ClearTable(TStringGrid& grid, const std::function<void()>& formResize) {
     for (int row = 0; row < grid.RowCount(); ++row) {
         for (int col = 1; col < grid.ColCount(); ++col)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QString>
+
+#include <array>
 #include <functional>
+#include <vector>
 
 class TStringGrid;
 struct TArchive;
@@ -13,6 +17,11 @@ struct TArchive;
 // replaced the archive. Nothing but the grid and DisplayOrder is changed;
 // each row knows the record it shows (RowRecord).
 void ShowArchive(TStringGrid& grid, TArchive& archive);
+
+// The rows ShowArchive renders, newest record first, each its five cell
+// texts: for whoever needs the table's content without a table (an export
+// without a window). No events are processed.
+std::vector<std::array<QString, 5>> RenderedRows(const TArchive& archive);
 
 // Empties columns 1 to 4 (header rows included) and forgets the rows'
 // records, leaves one empty data row and runs the window layout, which writes

@@ -1,9 +1,7 @@
 #include "output/BatchExport.h"
 
-#include "app/MessageTable.h"
 #include "archive/Archive.h"
 #include "archive/ArchiveFile.h"
-#include "archive/StringGrid.h"
 #include "archive/TableRendering.h"
 #include "output/CompactionProtocol.h"
 #include "output/MeasurementReport.h"
@@ -66,13 +64,7 @@ int Export(const QString& out, const QString& archive, bool english, bool force,
 
 int RunBatchExport(const QString& out, const QString& archive, bool english, bool force, QTextStream& err) {
     return Export(out, archive, english, force, err, [&](const TArchive& records) {
-        TStringGrid grid(5, 3);
-        ShowArchive(grid, const_cast<TArchive&>(records));
-        const std::uint8_t language = LanguageIndex;
-        LanguageIndex = english ? 1 : 0;
-        PreparedReport report = PrepareMeasurementReport(grid);
-        LanguageIndex = language;
-        return report;
+        return PrepareMeasurementReport(RenderedRows(records), english ? 1 : 0);
     });
 }
 

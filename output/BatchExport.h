@@ -5,9 +5,10 @@
 class QTextStream;
 
 // The measurement report of an archive file written without a window, for
-// labs' own scripts: the archive read as Open reads it, the table rendered as
-// the window renders it (newest record first), the report laid out and
-// exported through the same calls as from the preview.
+// labs' own scripts: the archive read as Open reads it, its rows as the
+// window renders them (newest record first, no table and no event loop),
+// the report laid out in the language asked for and exported through the
+// same calls as from the preview.
 //
 // Returns the process's exit code: 0 when OUT is written; 1 when the archive
 // cannot be read, does not look like an archive (unless force), or holds no

@@ -29,21 +29,23 @@ bool rptUserDataSet1::Eof() {
     return recNo_ >= end_ || recNo_ >= grid_.RowCount() - 2;
 }
 
-std::optional<QString> rptReport1GetValue(const QString& VarName, const TStringGrid& grid, int recNo) {
-    const int row = recNo + 2;
-    const auto cell = [&](int column) { return grid.Cells(column, row); };
+namespace {
+
+// A variable's text, the current record's cells by column.
+std::optional<QString> ReportValue(const QString& VarName, const std::function<QString(int column)>& cell,
+                                   std::uint8_t language) {
     if (VarName == QStringLiteral("Заголовок"))
-        return MessageText(TextReportTitle);
+        return MessageText(TextReportTitle, language);
     if (VarName == QStringLiteral("Дата0"))
-        return MessageText(TextDate);
+        return MessageText(TextDate, language);
     if (VarName == QStringLiteral("Время0"))
-        return MessageText(TextTime);
+        return MessageText(TextTime, language);
     if (VarName == QStringLiteral("Плотность0"))
-        return MessageText(TextDensity);
+        return MessageText(TextDensity, language);
     if (VarName == QStringLiteral("Материал0"))
-        return MessageText(TextMaterial);
+        return MessageText(TextMaterial, language);
     if (VarName == QStringLiteral("Температура0"))
-        return MessageText(TextTemperature);
+        return MessageText(TextTemperature, language);
     if (VarName == QStringLiteral("№№"))
         return cell(0);
     if (VarName == QStringLiteral("Дата"))
@@ -59,8 +61,25 @@ std::optional<QString> rptReport1GetValue(const QString& VarName, const TStringG
     return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<QString> rptReport1GetValue(const QString& VarName, const TStringGrid& grid, int recNo) {
+    return ReportValue(VarName, [&](int column) { return grid.Cells(column, recNo + 2); }, LanguageIndex);
+}
+
 PreparedReport PrepareMeasurementReport(const TStringGrid& grid) {
     return PrepareMeasurementReport(grid, MeasurementTemplate().page);
+}
+
+PreparedReport PrepareMeasurementReport(const std::vector<std::array<QString, 5>>& rows, std::uint8_t language) {
+    CountedRecords records(static_cast<int>(rows.size()));
+    const auto cell = [&](int column) {
+        return records.Eof() || column < 0 || column >= 5
+                   ? QString()
+                   : rows[static_cast<std::size_t>(records.RecNo())][static_cast<std::size_t>(column)];
+    };
+    return LayOutReport(
+        MeasurementTemplate(), [&](const QString& name) { return ReportValue(name, cell, language); }, records);
 }
 
 PreparedReport PrepareMeasurementReport(const TStringGrid& grid, const PageSetup& page) {

@@ -6,7 +6,11 @@
 
 #include <QString>
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class TStringGrid;
 
@@ -48,6 +52,11 @@ private:
 // recNo + 2), or nothing for a name that is not the report's.
 std::optional<QString> rptReport1GetValue(const QString& VarName, const TStringGrid& grid, int recNo);
 
-// The whole report laid out, on the template's page or on another.
+// The whole report laid out, on the template's page or on another, in the
+// language LanguageIndex selects.
 PreparedReport PrepareMeasurementReport(const TStringGrid& grid);
 PreparedReport PrepareMeasurementReport(const TStringGrid& grid, const PageSetup& page);
+
+// The same from rows as the table renders them (RenderedRows), without a
+// table, in the language given (0 Russian, 1 English).
+PreparedReport PrepareMeasurementReport(const std::vector<std::array<QString, 5>>& rows, std::uint8_t language);

@@ -57,6 +57,20 @@ TEST_F(TableRenderingTest, ShowArchivePutsTheNewestRecordFirst) {
     EXPECT_EQ(grid.RowRecord(2), -1) << "a cleared table shows no record";
 }
 
+// Without a table: the same rows, in the same order.
+TEST_F(TableRenderingTest, RenderedRowsAreWhatTheTableShows) {
+    FillPlausibleArchive(*archive);
+    ShowArchive(grid, *archive);
+    const std::vector<std::array<QString, 5>> rows = RenderedRows(*archive);
+    ASSERT_EQ(static_cast<int>(rows.size()), ArchiveCapacity);
+    for (int row = 0; row < ArchiveCapacity; ++row)
+        for (int col = 0; col < 5; ++col)
+            ASSERT_EQ(rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)], grid.Cells(col, row + 2))
+                << row << ", " << col;
+    archive->Count = 0;
+    EXPECT_TRUE(RenderedRows(*archive).empty());
+}
+
 TEST_F(TableRenderingTest, EmptyArchiveLeavesTheHeaderRowsOnly) {
     ShowArchive(grid, *archive);
     EXPECT_EQ(grid.RowCount(), 2);

@@ -27,7 +27,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -249,12 +250,14 @@ TEST_F(JournalWindowTest, AJournalTurnedOffKeepsNothing) {
 
 // A journal that is damaged, locked by another program, on a full disk or a
 // read-only one: the read-out shows as always, the panel says why the
-// journal was not written, and what the journal held stays.
+// journal was not written, and what the journal held stays. The lock is
+// held by a connection of this process (the journal's own tests hold it from
+// another process; a fork beside the window's threads is more than the
+// thread sanitizer follows).
 TEST_F(JournalWindowTest, AJournalThatFailsNeverCostsAReadOut) {
     const bool root = ::geteuid() == 0;
     SmallDisk disk("256k");
     const QString onDisk = disk.File("history.sqlite");
-    QProcess holder;
     struct Case {
         const char* name;
         std::function<QString()> prepare;  // the journal's path
@@ -273,6 +276,16 @@ TEST_F(JournalWindowTest, AJournalThatFailsNeverCostsAReadOut) {
         return path;
     };
     const Case cases[] = {
+        {"locked by another program",
+         [&] {
+             seeded(Journal());
+             QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+             holder.setDatabaseName(Journal());
+             EXPECT_TRUE(holder.open());
+             EXPECT_TRUE(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+             return Journal();
+         },
+         QStringLiteral("Журнал не записан: журнал занят другой программой"), false},
         {"random bytes",
          [&] {
              QFile file(Journal());
@@ -285,14 +298,6 @@ TEST_F(JournalWindowTest, AJournalThatFailsNeverCostsAReadOut) {
              return Journal();
          },
          QStringLiteral("новых: 12 из 12 — все записи сохранены"), false},
-        {"locked by another program",
-         [&] {
-             seeded(Journal());
-             holder.start(QStringLiteral(VEL_JOURNAL_STORE), {QStringLiteral("hold"), Journal()});
-             EXPECT_TRUE(holder.waitForReadyRead(HungAfterMs));
-             return Journal();
-         },
-         QStringLiteral("Журнал не записан: журнал занят другой программой"), false},
         {"a full disk",
          [&] {
              seeded(onDisk);
@@ -328,9 +333,13 @@ TEST_F(JournalWindowTest, AJournalThatFailsNeverCostsAReadOut) {
         EXPECT_EQ(Archive.Count, 12);
         EXPECT_EQ(form->Grid().Cells(0, 1), QStringLiteral("(12)"));
         form.reset();
-        if (holder.state() != QProcess::NotRunning) {
-            holder.closeWriteChannel();
-            ASSERT_TRUE(holder.waitForFinished(HungAfterMs));
+        if (QSqlDatabase::contains(QStringLiteral("holder"))) {
+            {
+                QSqlDatabase holder = QSqlDatabase::database(QStringLiteral("holder"));
+                QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+                holder.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("holder"));
         }
         if (QLatin1String(c.name) == QLatin1String("random bytes")) {
             ASSERT_EQ(env.messageBoxes.shown.size(), 1u);

@@ -10,37 +10,26 @@ namespace {
 double BetaFraction(double x, double a, double b) {
     constexpr double Tiny = 1e-300;
     constexpr double Epsilon = 1e-15;
+    // Keeps a denominator of the recurrence away from zero.
+    const auto away = [](double v) { return std::fabs(v) < Tiny ? Tiny : v; };
     const double qab = a + b;
     const double qap = a + 1.0;
     const double qam = a - 1.0;
     double c = 1.0;
-    double d = 1.0 - qab * x / qap;
-    if (std::fabs(d) < Tiny)
-        d = Tiny;
-    d = 1.0 / d;
+    double d = 1.0 / away(1.0 - qab * x / qap);
     double h = d;
+    // One step of the fraction with the coefficient aa; its factor to h.
+    const auto step = [&](double aa) {
+        d = 1.0 / away(1.0 + aa * d);
+        c = away(1.0 + aa / c);
+        return d * c;
+    };
     for (int m = 1; m <= 300; ++m) {
         const double m2 = 2.0 * m;
-        double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
-        d = 1.0 + aa * d;
-        if (std::fabs(d) < Tiny)
-            d = Tiny;
-        c = 1.0 + aa / c;
-        if (std::fabs(c) < Tiny)
-            c = Tiny;
-        d = 1.0 / d;
-        h *= d * c;
-        aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
-        d = 1.0 + aa * d;
-        if (std::fabs(d) < Tiny)
-            d = Tiny;
-        c = 1.0 + aa / c;
-        if (std::fabs(c) < Tiny)
-            c = Tiny;
-        d = 1.0 / d;
-        const double step = d * c;
-        h *= step;
-        if (std::fabs(step - 1.0) < Epsilon)
+        h *= step(m * (b - m) * x / ((qam + m2) * (a + m2)));
+        const double last = step(-(a + m) * (qab + m) * x / ((a + m2) * (qap + m2)));
+        h *= last;
+        if (std::fabs(last - 1.0) < Epsilon)
             break;
     }
     return h;

@@ -1,7 +1,6 @@
 #include "report/OpenDocumentExport.h"
 
 #include "report/NumberText.h"
-#include "report/OpenDocumentPackage.h"
 #include "report/OpenDocumentStyles.h"
 #include "report/OpenDocumentXml.h"
 #include "report/ReportTable.h"
@@ -155,10 +154,5 @@ QByteArray SpreadsheetContent(const PreparedReport& report, const ReportTable& t
 }  // namespace
 
 QString WriteOds(const PreparedReport& report, QIODevice& out, const ExportProgress& progress) {
-    const ReportTable table = TableOf(report);
-    return WritePackage(out, OdsType,
-                        {{"META-INF/manifest.xml", Manifest(OdsType)},
-                         {"content.xml", SpreadsheetContent(report, table, progress)},
-                         {"styles.xml", Styles(report.page, "table-cell", "Default")},
-                         {"meta.xml", Meta()}});
+    return WriteDocument(out, OdsType, SpreadsheetContent(report, TableOf(report), progress), report.page, "table-cell", "Default");
 }

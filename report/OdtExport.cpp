@@ -1,6 +1,5 @@
 #include "report/OpenDocumentExport.h"
 
-#include "report/OpenDocumentPackage.h"
 #include "report/OpenDocumentStyles.h"
 #include "report/OpenDocumentXml.h"
 #include "report/ReportTable.h"
@@ -144,10 +143,5 @@ QByteArray TextContent(const PreparedReport& report, const ReportTable& table, c
 }  // namespace
 
 QString WriteOdt(const PreparedReport& report, QIODevice& out, const ExportProgress& progress) {
-    const ReportTable table = TableOf(report);
-    return WritePackage(out, OdtType,
-                        {{"META-INF/manifest.xml", Manifest(OdtType)},
-                         {"content.xml", TextContent(report, table, progress)},
-                         {"styles.xml", Styles(report.page, "paragraph", "Standard")},
-                         {"meta.xml", Meta()}});
+    return WriteDocument(out, OdtType, TextContent(report, TableOf(report), progress), report.page, "paragraph", "Standard");
 }

@@ -1,5 +1,7 @@
 #include "report/OpenDocumentStyles.h"
 
+#include "report/OpenDocumentPackage.h"
+
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -172,6 +174,15 @@ void PageByPage(const PreparedReport& report, const ReportTable& table, const Ex
         if (progress)
             progress(page + 1, pages);
     }
+}
+
+QString WriteDocument(QIODevice& out, const char* type, const QByteArray& content, const PageSetup& page,
+                      const char* family, const char* masterPage) {
+    return WritePackage(out, type,
+                        {{"META-INF/manifest.xml", Manifest(type)},
+                         {"content.xml", content},
+                         {"styles.xml", Styles(page, family, masterPage)},
+                         {"meta.xml", Meta()}});
 }
 
 }  // namespace OpenDocument

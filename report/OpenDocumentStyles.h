@@ -6,6 +6,7 @@
 #include "report/ReportTable.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <functional>
@@ -87,6 +88,12 @@ QByteArray Meta();
 // The default style of a family, in English; then the page, with no header
 // or footer of its own: the report brings its own.
 QByteArray Styles(const PageSetup& page, const char* family, const char* masterPage);
+
+// The whole package of a document: its manifest, content, styles of the
+// family's default on the report's page, and meta data. An error text, or
+// nothing when out has it all.
+QString WriteDocument(QIODevice& out, const char* type, const QByteArray& content, const PageSetup& page,
+                      const char* family, const char* masterPage);
 
 // The rows of each page in turn, told to progress as each page is done.
 void PageByPage(const PreparedReport& report, const ReportTable& table, const ExportProgress& progress,

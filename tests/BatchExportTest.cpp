@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include "support/NamedPipe.h"
+#include "support/VelProcess.h"
 
 #include <QFile>
 #include <QProcess>
@@ -22,25 +23,8 @@
 
 namespace {
 
-struct Finished {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// The program with no display and no platform chosen: it must choose itself.
 Finished Vel(const QStringList& arguments, const QString& folder) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
-        environment.remove(QString::fromLatin1(name));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(VEL_PROGRAM), arguments);
-    if (!process.waitForFinished(120000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    return RunVel(QStringLiteral(VEL_PROGRAM), arguments, folder);
 }
 
 QByteArray Content(const QString& path) {

@@ -13,6 +13,7 @@
 #include "support/OfficeReader.h"
 #include "support/ReportFixtures.h"
 #include "support/Records.h"
+#include "support/VelProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -109,23 +110,8 @@ TEST_F(CompactionProtocolTest, TitleStatisticsEveryRecordAndTheSignatures) {
     }
 }
 
-struct Finished {
-    int exitCode = -1;
-    QString err;
-};
-
 Finished Vel(const QStringList& arguments, const QString& folder) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(VEL_PROGRAM), arguments);
-    if (!process.waitForFinished(240000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardError())};
+    return RunVel(QStringLiteral(VEL_PROGRAM), arguments, folder);
 }
 
 // From the command line, in all seven formats; LibreOffice opens each, and

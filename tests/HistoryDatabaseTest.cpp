@@ -255,19 +255,25 @@ TEST_P(JournalTest, TwoProgramsStoringTheSameReadOutAtOnceGiveOneSetOfMeasuremen
         HistoryDatabase made(location);
         ASSERT_TRUE(made.IsOpen());
     }
-    const QString go = folder.filePath(QStringLiteral("go"));
     QProcess one;
     QProcess two;
     for (QProcess* p : {&one, &two})
-        p->start(QStringLiteral(VEL_JOURNAL_STORE),
-                 {QStringLiteral("store"), location, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2677"), go});
-    for (QProcess* p : {&one, &two})
+        p->start(QStringLiteral(VEL_JOURNAL_STORE), {QStringLiteral("store"), location, QStringLiteral("0"),
+                                                     QStringLiteral("1"), QStringLiteral("2677"),
+                                                     QStringLiteral("--wait")});
+    // Both open, then both told to go at once.
+    for (QProcess* p : {&one, &two}) {
         ASSERT_TRUE(p->waitForStarted(HungAfterMs));
-    QFile(go).open(QIODevice::WriteOnly);
+        while (!p->canReadLine())
+            ASSERT_TRUE(p->waitForReadyRead(HungAfterMs));
+        ASSERT_EQ(p->readLine().trimmed(), "ready");
+    }
+    for (QProcess* p : {&one, &two})
+        p->write("go\n");
     int fresh = 0;
     for (QProcess* p : {&one, &two}) {
         ASSERT_TRUE(p->waitForFinished(HungAfterMs));
-        const QList<QByteArray> words = p->readAllStandardOutput().trimmed().split('\n').last().split(' ');
+        const QList<QByteArray> words = p->readAllStandardOutput().trimmed().split(' ');
         ASSERT_EQ(words.value(0), "stored") << words.join(' ').toStdString();
         fresh += words.value(3).toInt();
         EXPECT_EQ(words.value(4), "1") << "read back equal";

@@ -1,12 +1,12 @@
 // Stores read-outs in a journal from a process of its own, for the tests
 // that kill it, run two at once, or hold the journal locked:
 //
-//   journal_store store LOCATION FROM TO RECORDS [GO-FILE]
+//   journal_store store LOCATION FROM TO RECORDS [--wait]
 //       stores read-outs FROM..TO-1; read-out k holds RECORDS records numbered
 //       from 5k + 1 and started at 2026-01-01 00:00:00 + k seconds. Prints
-//       "ready" once the journal is open, then waits for GO-FILE to exist,
-//       when given. Prints "stored k id fresh verified" after each commit,
-//       or "failed k why", and flushes.
+//       "ready" once the journal is open, then, with --wait, waits for a
+//       line on its input. Prints "stored k id fresh verified" after each
+//       commit, or "failed k why", and flushes.
 //   journal_store hold LOCATION
 //       holds a write transaction on the SQLite journal, prints "holding",
 //       and lets go when its input ends.
@@ -15,10 +15,8 @@
 #include "support/Records.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QThread>
 
 #include <cstdio>
 #include <iostream>
@@ -45,9 +43,10 @@ int Store(const QStringList& args) {
     HistoryDatabase journal(args.value(2));
     std::printf("ready\n");
     std::fflush(stdout);
-    if (args.size() > 6)
-        while (!QFile::exists(args.value(6)))
-            QThread::usleep(200);
+    if (args.value(6) == QLatin1String("--wait")) {
+        std::string go;
+        std::getline(std::cin, go);
+    }
     for (int k = from; k < to; ++k) {
         const HistoryDatabase::Stored stored = journal.Store(KillTestReadout(k, records));
         if (stored.readout > 0)
@@ -86,6 +85,6 @@ int main(int argc, char** argv) {
         return Store(args);
     if (args.value(1) == QLatin1String("hold") && args.size() == 3)
         return Hold(args);
-    std::fprintf(stderr, "usage: journal_store store LOCATION FROM TO RECORDS [GO-FILE] | hold LOCATION\n");
+    std::fprintf(stderr, "usage: journal_store store LOCATION FROM TO RECORDS [--wait] | hold LOCATION\n");
     return 2;
 }

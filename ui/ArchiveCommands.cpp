@@ -34,14 +34,15 @@ ArchiveCommands::ArchiveCommands(MainView& view, MessageBoxes& boxes, FileDialog
     SaveDialog1.OverwritePrompt = true;
 }
 
-void ArchiveCommands::Open() {
+bool ArchiveCommands::Open() {
     Outcome outcome = Outcome::AskAgain;
     while (outcome == Outcome::AskAgain) {
         OpenDialog1.InitialDir = startFolder_;
         if (!dialogs_.ExecuteOpen(OpenDialog1))
-            return;
+            return false;
         outcome = OpenFrom(OpenDialog1.FileName);
     }
+    return outcome == Outcome::Done;
 }
 
 ArchiveCommands::Outcome ArchiveCommands::OpenFrom(const QString& fileName) {

@@ -27,8 +27,9 @@ public:
     // Shows the open dialog, then reads the chosen file into the archive and
     // the table; asks again while the user retries a file that cannot be
     // opened, and whether to open a file that does not look like an archive.
-    // Until a file is open, archive and table stay as they are.
-    void Open();
+    // Until a file is open, archive and table stay as they are. True when
+    // a file was opened.
+    bool Open();
     // With at least one record: shows the save dialog (file name Default.Vel),
     // then writes the archive to the chosen file, ".Vel" appended where its
     // extension is not ".vel" in any case; asks again while the user wants.

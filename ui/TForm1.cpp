@@ -72,7 +72,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <limits>
 #include <utility>
@@ -711,11 +710,8 @@ void TForm1::WaitForEvents(std::uint32_t milliseconds) {
 // ---- Archive files ----
 
 void TForm1::AOpenExecute() {
-    const int before = Archive.Count;
-    const TMeasurement first = Archive.Records[0];
-    archiveCommands_->Open();
     // A file opened: the table no longer shows the meter's read-out.
-    if (Archive.Count != before || std::memcmp(&first, &Archive.Records[0], sizeof first) != 0) {
+    if (archiveCommands_->Open()) {
         shownMeter_.clear();
         shownReadAt_ = {};
     }

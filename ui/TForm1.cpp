@@ -733,7 +733,7 @@ void TForm1::StartJournal() {
     history_ = std::make_unique<HistoryWriter>(settings.database, [this](const HistoryDatabase::Stored& stored) {
         const Kept kept = keeping_.empty() ? Kept{0, false} : keeping_.front();
         if (!keeping_.empty())
-            keeping_.erase(keeping_.begin());
+            keeping_.pop_front();
         JournalPanel->setText(JournalPanelText(stored, kept.count, kept.complete));
         if (!stored.movedAside.isEmpty())
             ShowMessage(QStringLiteral("Файл журнала считываний был повреждён. Он сохранён как %1, "
@@ -815,7 +815,6 @@ void TForm1::ShowCompactionProtocol() {
         return;
     WriteProtocolDetails(details.Details());
     ProtocolInput input;
-    input.archive = &Archive;
     input.records = selection.records;
     input.materials = ReadMaterialTable();
     input.withPwl = statisticsWindow && statisticsWindow->PwlWanted();
@@ -827,16 +826,10 @@ void TForm1::ShowCompactionProtocol() {
     // keeps its own copy of the records it shows.
     auto copy = std::make_shared<TArchive>(Archive);
     input.archive = copy.get();
-    TReportPreview preview(
-        PrepareCompactionProtocol(input),
-        [input, copy](const PreparedReport&, const PageSetup& page) -> std::optional<PreparedReport> {
-            return PrepareCompactionProtocol(input, page);
-        },
-        *environment_.fileDialogs, *environment_.messageBoxes, this);
-    preview.SetExportFolder(lastExportFolder_.isEmpty() ? archiveCommands_->ArchiveFolder() : lastExportFolder_);
-    preview.exec();
-    if (!preview.ExportedFolder().isEmpty())
-        lastExportFolder_ = preview.ExportedFolder();
+    ShowPreview(PrepareCompactionProtocol(input),
+                [input, copy](const PreparedReport&, const PageSetup& page) -> std::optional<PreparedReport> {
+                    return PrepareCompactionProtocol(input, page);
+                });
 }
 
 // ---- Clipboard ----
@@ -927,12 +920,14 @@ void TForm1::APrintExecute() {
     // Laid out afresh from the table as it is now.
     // Another page setup lays out again what the preview shows, which may
     // be a report opened from a file.
-    TReportPreview preview(
-        PrepareMeasurementReport(Grid()),
-        [](const PreparedReport& shown, const PageSetup& page) {
-            return LayOutAgain(MeasurementTemplate(), shown, page);
-        },
-        *environment_.fileDialogs, *environment_.messageBoxes, this);
+    ShowPreview(PrepareMeasurementReport(Grid()), [](const PreparedReport& shown, const PageSetup& page) {
+        return LayOutAgain(MeasurementTemplate(), shown, page);
+    });
+}
+
+void TForm1::ShowPreview(PreparedReport report, TReportPreview::Relayout relayout) {
+    TReportPreview preview(std::move(report), std::move(relayout), *environment_.fileDialogs,
+                           *environment_.messageBoxes, this);
     // Exports start where the last one went, or beside the archive.
     preview.SetExportFolder(lastExportFolder_.isEmpty() ? archiveCommands_->ArchiveFolder() : lastExportFolder_);
     preview.exec();

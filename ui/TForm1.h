@@ -2,6 +2,7 @@
 
 #include "app/MainView.h"
 #include "app/WindowPlacement.h"
+#include "report/ReportPreview.h"
 #include "ui/Environment.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -197,6 +199,8 @@ private:
     // Once framed: the minimum size and the bounds start-up gave, again.
     void ApplyBoundsOnceFramed();
     int ShowMessage(const QString& text, const QString& caption, unsigned type);
+    // A report in the preview, its exports starting where the last one went.
+    void ShowPreview(PreparedReport report, TReportPreview::Relayout relayout);
     // Every read-out, over either link, goes into the journal.
     void StartJournal();
     void KeepReadout(const ReadoutResult& result);
@@ -235,7 +239,7 @@ private:
         int count;
         bool complete;
     };
-    std::vector<Kept> keeping_;
+    std::deque<Kept> keeping_;
     // The meter and the end of the read-out the table shows, while it shows one.
     QString shownMeter_;
     QDateTime shownReadAt_;

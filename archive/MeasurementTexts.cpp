@@ -1,6 +1,7 @@
 #include "archive/MeasurementTexts.h"
 
 #include <charconv>
+#include <optional>
 #include <cmath>
 #include <string>
 
@@ -39,14 +40,18 @@ QString GeneralFormat(double value) {
     return QString::fromStdString(mantissa + 'E' + std::to_string(exponent));
 }
 
-// Formats value with exactly `decimals` digits after ",", rounding the exact
-// binary value half away from zero. With showZeroInteger false an integer part
-// of 0 is left out (the "#" before the separator).
-QString FormatPicture(float value, int decimals, bool showZeroInteger) {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+// The digits of value with exactly `decimals` after the point, rounding the
+// exact binary value half away from zero: nothing for NaN, the infinities and
+// values beyond MaxPictureIntegerDigits integer digits.
+struct PictureDigits {
+    std::string sign;     // "-" or ""; none for a value that rounds to zero
+    std::string integer;  // without leading zeros, empty for 0
+    std::string fraction;
+};
+
+std::optional<PictureDigits> DigitsOf(float value, int decimals) {
+    if (!std::isfinite(value))
+        return std::nullopt;
 
     // A float converts to double exactly, and 160 fixed decimals spell out every
     // float exactly (the smallest has 149), so rounding below is on true digits.
@@ -70,13 +75,36 @@ QString FormatPicture(float value, int decimals, bool showZeroInteger) {
     const std::string fraction = digits.substr(digits.size() - decimals);
     integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
     if (static_cast<int>(integer.size()) > MaxPictureIntegerDigits)
-        return GeneralFormat(value);
-
+        return std::nullopt;
     const bool isZero = integer.empty() && fraction.find_first_not_of('0') == std::string::npos;
-    if (integer.empty() && showZeroInteger)
-        integer.push_back('0');
-    const std::string sign = (value < 0 && !isZero) ? "-" : "";
-    return QString::fromStdString(sign + integer + ',' + fraction);
+    return PictureDigits{(value < 0 && !isZero) ? "-" : "", integer, fraction};
+}
+
+// Formats value with exactly `decimals` digits after ",", rounding the exact
+// binary value half away from zero. With showZeroInteger false an integer part
+// of 0 is left out (the "#" before the separator).
+QString FormatPicture(float value, int decimals, bool showZeroInteger) {
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    std::optional<PictureDigits> digits = DigitsOf(value, decimals);
+    if (!digits)
+        return GeneralFormat(value);
+    if (digits->integer.empty() && showZeroInteger)
+        digits->integer.push_back('0');
+    return QString::fromStdString(digits->sign + digits->integer + ',' + digits->fraction);
+}
+
+// The number a picture shows, from the same digits.
+std::optional<CellNumber> PictureNumber(float value, int decimals) {
+    const std::optional<PictureDigits> digits = DigitsOf(value, decimals);
+    if (!digits)
+        return std::nullopt;
+    const std::string number = digits->sign + (digits->integer.empty() ? "0" : digits->integer) + '.' + digits->fraction;
+    double parsed = 0;
+    std::from_chars(number.data(), number.data() + number.size(), parsed);  // whatever the locale
+    return CellNumber{parsed, decimals};
 }
 
 }  // namespace
@@ -87,6 +115,14 @@ QString FormatDensity(float value) {
 
 QString FormatTemperature(float value) {
     return FormatPicture(value, 1, false);
+}
+
+std::optional<CellNumber> DensityNumber(float value) {
+    return PictureNumber(value, 2);
+}
+
+std::optional<CellNumber> TemperatureNumber(float value) {
+    return PictureNumber(value, 1);
 }
 
 QString TimeDateText(const TMeasurement& m) {
@@ -102,6 +138,11 @@ QString MaterialText(std::int8_t material) {
     if (material < 0 || material >= static_cast<int>(MaterialNames.size()))
         return QString::fromUtf8(MaterialNames[0]);
     return QString::fromUtf8(MaterialNames[material]);
+}
+
+std::array<std::optional<CellNumber>, 5> MeasurementRowNumbers(const TMeasurement& m) {
+    return {CellNumber{static_cast<double>(m.Number), 0}, std::nullopt, DensityNumber(m.Density), std::nullopt,
+            TemperatureNumber(m.Temperature)};
 }
 
 std::array<QString, 5> MeasurementRowTexts(const TMeasurement& m) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "archive/CellNumber.h"
 #include "archive/TMeasurement.h"
 
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // How a measurement reads in the table: everything the user sees of it, on
 // screen, in the report and on the clipboard, is one of these texts.
@@ -21,6 +23,11 @@ QString FormatDensity(float value);
 // halves away from zero: 125.44 -> "125,4", 0.46 -> ",5", -12.25 -> "-12,3".
 QString FormatTemperature(float value);
 
+// The numbers those texts show, from the same digits; nothing for NaN, the
+// infinities and what the general format takes.
+std::optional<CellNumber> DensityNumber(float value);
+std::optional<CellNumber> TemperatureNumber(float value);
+
 // "%2u:%02u:%02u (%2u %s 20%02u)" from hour, minute, second, day, month text
 // and year, plus " - удалена" for a deleted record. A month outside 1..12 shows
 // the empty month text.
@@ -28,5 +35,7 @@ QString TimeDateText(const TMeasurement& m);
 // MaterialNames entry, or the empty text for an index outside 0..16.
 QString MaterialText(std::int8_t material);
 
-// The five cell texts of a measurement's table row, column 0 first.
+// The five cell texts of a measurement's table row, column 0 first, and the
+// numbers among them (the record's number, density and temperature).
 std::array<QString, 5> MeasurementRowTexts(const TMeasurement& m);
+std::array<std::optional<CellNumber>, 5> MeasurementRowNumbers(const TMeasurement& m);

@@ -25,22 +25,35 @@ void TStringGrid::SetFixedRows(int rows) {
 QString TStringGrid::Cells(int col, int row) const {
     if (col < 0 || col >= colCount_ || row < 0 || row >= static_cast<int>(rows_.size()))
         return {};
-    return rows_[row][col];
+    return rows_[row][col].text;
 }
 
-QString* TStringGrid::CellSlot(int col, int row) {
+std::optional<CellNumber> TStringGrid::Number(int col, int row) const {
+    if (col < 0 || col >= colCount_ || row < 0 || row >= static_cast<int>(rows_.size()))
+        return std::nullopt;
+    return rows_[row][col].number;
+}
+
+TStringGrid::Cell* TStringGrid::CellSlot(int col, int row) {
     if (col < 0 || col >= colCount_ || row < 0)
         return nullptr;
     if (row >= static_cast<int>(rows_.size()))
-        rows_.resize(row + 1, std::vector<QString>(colCount_));
+        rows_.resize(row + 1, std::vector<Cell>(colCount_));
     return &rows_[row][col];
 }
 
 void TStringGrid::SetCells(int col, int row, const QString& text) {
-    QString* slot = CellSlot(col, row);
-    if (!slot || *slot == text)
+    SetCells(col, row, text, std::nullopt);
+}
+
+void TStringGrid::SetCells(int col, int row, const QString& text, std::optional<CellNumber> number) {
+    Cell* slot = CellSlot(col, row);
+    if (!slot)
         return;
-    *slot = text;
+    slot->number = number;
+    if (slot->text == text)
+        return;
+    slot->text = text;
     Q_EMIT CellChanged(col, row);
 }
 
@@ -84,7 +97,7 @@ void TStringGrid::SetRowRecord(int row, int record) {
 void TStringGrid::MoveColumn(int from, int to) {
     if (from == to || from < FixedCols() || to < FixedCols() || from >= colCount_ || to >= colCount_)
         return;
-    for (std::vector<QString>& row : rows_) {
+    for (std::vector<Cell>& row : rows_) {
         if (from < to)
             std::rotate(row.begin() + from, row.begin() + from + 1, row.begin() + to + 1);
         else

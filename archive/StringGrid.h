@@ -1,7 +1,11 @@
 #pragma once
 
+#include "archive/CellNumber.h"
+
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 #include <vector>
 
@@ -35,7 +39,12 @@ public:
 
     // Empty text for a cell never written (or a column outside the grid).
     QString Cells(int col, int row) const;
+    // A new text takes the cell's number away.
     void SetCells(int col, int row, const QString& text);
+    // The number a cell's text shows, where its writer gave one; it moves
+    // with the cell.
+    std::optional<CellNumber> Number(int col, int row) const;
+    void SetCells(int col, int row, const QString& text, std::optional<CellNumber> number);
 
     // Whole data rows, Left = first non-fixed column, Right = last column. With
     // no data row the selection is empty: Top > Bottom.
@@ -60,14 +69,18 @@ Q_SIGNALS:
     void SelectionChanged();
 
 private:
-    QString* CellSlot(int col, int row);
+    struct Cell {
+        QString text;
+        std::optional<CellNumber> number;
+    };
+    Cell* CellSlot(int col, int row);
     // Selects top..bottom kept inside the data rows; signals a change.
     void KeepSelection(int top, int bottom);
 
     int colCount_;
     int rowCount_;
     int fixedRows_ = 2;
-    std::vector<std::vector<QString>> rows_;  // grows on demand, never shrinks
+    std::vector<std::vector<Cell>> rows_;  // grows on demand, never shrinks
     std::vector<int> records_;                // by row, as rows_
     int selTop_ = 2;
     int selBottom_ = 2;

@@ -14,20 +14,22 @@ void ShowArchive(TStringGrid& grid, TArchive& archive) {
         archive.DisplayOrder[p] = count - 1 - p;
 
     for (int p = 0; p < ValidCount(archive); ++p) {
-        const std::array<QString, 5> texts = MeasurementRowTexts(archive.Records[archive.DisplayOrder[p]]);
+        const TMeasurement& record = archive.Records[archive.DisplayOrder[p]];
+        const std::array<QString, 5> texts = MeasurementRowTexts(record);
+        const std::array<std::optional<CellNumber>, 5> numbers = MeasurementRowNumbers(record);
         for (int col = 0; col < 5; ++col)
-            grid.SetCells(col, p + 2, texts[col]);
+            grid.SetCells(col, p + 2, texts[col], numbers[col]);
         grid.SetRowRecord(p + 2, archive.DisplayOrder[p]);
         QCoreApplication::processEvents();
     }
 }
 
-std::vector<std::array<QString, 5>> RenderedRows(const TArchive& archive) {
+std::vector<RenderedRow> RenderedRows(const TArchive& archive) {
     const int count = ValidCount(archive);
-    std::vector<std::array<QString, 5>> rows;
+    std::vector<RenderedRow> rows;
     rows.reserve(static_cast<std::size_t>(count));
     for (int record = count - 1; record >= 0; --record)
-        rows.push_back(MeasurementRowTexts(archive.Records[record]));
+        rows.push_back({MeasurementRowTexts(archive.Records[record]), MeasurementRowNumbers(archive.Records[record])});
     return rows;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "archive/CellNumber.h"
+
 #include <QString>
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TStringGrid;
@@ -19,9 +22,13 @@ struct TArchive;
 void ShowArchive(TStringGrid& grid, TArchive& archive);
 
 // The rows ShowArchive renders, newest record first, each its five cell
-// texts: for whoever needs the table's content without a table (an export
-// without a window). No events are processed.
-std::vector<std::array<QString, 5>> RenderedRows(const TArchive& archive);
+// texts and the numbers among them: for whoever needs the table's content
+// without a table (an export without a window). No events are processed.
+struct RenderedRow {
+    std::array<QString, 5> texts;
+    std::array<std::optional<CellNumber>, 5> numbers;
+};
+std::vector<RenderedRow> RenderedRows(const TArchive& archive);
 
 // Empties columns 1 to 4 (header rows included) and forgets the rows'
 // records, leaves one empty data row and runs the window layout, which writes

@@ -11,6 +11,12 @@ QString DecimalText(double value, int decimals) {
     return text.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
+std::optional<CellNumber> DecimalNumber(double value, int decimals) {
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return CellNumber{QString::number(value, 'f', decimals).toDouble(), decimals};
+}
+
 QString VerdictText(const LotStatistics& lot) {
     if (!lot.compaction || !lot.compaction->limited)
         return QString();
@@ -61,5 +67,29 @@ QStringList LotRowTexts(const LotStatistics& lot, const MaterialTable& materials
     if (withPwl)
         row << (lot.pwl ? DecimalText(lot.pwl->percent, 1) : QString());
     row << VerdictText(lot);
+    return row;
+}
+
+std::vector<std::optional<CellNumber>> LotRowNumbers(const LotStatistics& lot, bool withPwl) {
+    const bool any = lot.count > 0;
+    const bool spread = lot.count >= 2;
+    const auto when = [](bool shown, double value, int decimals) {
+        return shown ? DecimalNumber(value, decimals) : std::nullopt;
+    };
+    std::vector<std::optional<CellNumber>> row{std::nullopt,
+                                               CellNumber{static_cast<double>(lot.count), 0},
+                                               CellNumber{static_cast<double>(lot.deleted), 0},
+                                               when(any, lot.mean, 2),
+                                               when(spread, lot.deviation, 2),
+                                               when(spread, lot.variation, 2),
+                                               when(any, lot.minimum, 2),
+                                               when(any, lot.maximum, 2),
+                                               when(any, lot.meanTemperature, 1),
+                                               when(lot.compaction.has_value(), lot.compaction ? lot.compaction->meanK : 0, 3),
+                                               when(lot.compaction.has_value(), lot.compaction ? lot.compaction->minimumK : 0, 3),
+                                               std::nullopt};
+    if (withPwl)
+        row.push_back(when(lot.pwl.has_value(), lot.pwl ? lot.pwl->percent : 0, 1));
+    row.push_back(std::nullopt);
     return row;
 }

@@ -36,36 +36,48 @@ PreparedReport PrepareCompactionProtocol(const ProtocolInput& input, const PageS
     const std::vector<Sample> samples = SamplesOf(archive, input.records);
     const std::vector<LotStatistics> lots = ComputeLotStatistics(samples, input.materials, input.withPwl);
     std::vector<QStringList> lotTexts;
-    for (const LotStatistics& lot : lots)
+    std::vector<std::vector<std::optional<CellNumber>>> lotNumbers;
+    for (const LotStatistics& lot : lots) {
         lotTexts.push_back(LotRowTexts(lot, input.materials, true));
+        lotNumbers.push_back(LotRowNumbers(lot, true));
+    }
+    const auto numbered = [](const QString& text, const std::optional<CellNumber>& number) {
+        return number ? ReportValue(text, NumberText{number->value, number->decimals}) : ReportValue(text);
+    };
 
     CountedRecords lotRows(static_cast<int>(lotTexts.size()));
     CountedRecords recordRows(static_cast<int>(input.records.size()));
-    const VariableValue value = [&](const QString& name) -> std::optional<QString> {
+    const VariableValue value = [&](const QString& name) -> std::optional<ReportValue> {
         if (name.size() >= 2 && (name[0] == QLatin1Char('L') || name[0] == QLatin1Char('R'))) {
             bool number = false;
             const int column = name.mid(1).toInt(&number);
-            if (number && name[0] == QLatin1Char('L') && !lotRows.Eof())
-                return lotTexts[static_cast<std::size_t>(lotRows.RecNo())].value(column);
+            if (number && name[0] == QLatin1Char('L') && !lotRows.Eof()) {
+                const auto lot = static_cast<std::size_t>(lotRows.RecNo());
+                const auto& numbers = lotNumbers[lot];
+                return numbered(lotTexts[lot].value(column),
+                                column >= 0 && column < static_cast<int>(numbers.size())
+                                    ? numbers[static_cast<std::size_t>(column)]
+                                    : std::nullopt);
+            }
             if (number && name[0] == QLatin1Char('R') && !recordRows.Eof()) {
                 const TMeasurement& m =
                     archive.Records[input.records[static_cast<std::size_t>(recordRows.RecNo())]];
                 const Sample sample = SampleOf(m);
                 switch (column) {
                 case 0:
-                    return QString::number(m.Number);
+                    return numbered(QString::number(m.Number), CellNumber{static_cast<double>(m.Number), 0});
                 case 1:
                 case 2: {
                     const DateTimeParts parts = SplitDateTime(TimeDateText(m));
                     return (column == 1 ? parts.date : parts.time).trimmed();
                 }
                 case 3:
-                    return FormatDensity(m.Density);
+                    return numbered(FormatDensity(m.Density), DensityNumber(m.Density));
                 case 4:
                     return input.materials.NameOf(m.Material);
                 case 5: {
                     const std::optional<double> k = CompactionCoefficient(sample, input.materials);
-                    return k ? DecimalText(*k, 3) : QString();
+                    return k ? numbered(DecimalText(*k, 3), DecimalNumber(*k, 3)) : ReportValue(QString());
                 }
                 case 6:
                     return sample.deleted ? QStringLiteral("удалена")

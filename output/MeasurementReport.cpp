@@ -31,9 +31,17 @@ bool rptUserDataSet1::Eof() {
 
 namespace {
 
-// A variable's text, the current record's cells by column.
-std::optional<QString> ReportValue(const QString& VarName, const std::function<QString(int column)>& cell,
-                                   std::uint8_t language) {
+// The current record's cell of a column: its text, and its number where it
+// shows one.
+using CellOf = std::function<std::pair<QString, std::optional<CellNumber>>(int column)>;
+
+// A variable's value from the current record's cells by column.
+std::optional<ReportValue> ValueOf(const QString& VarName, const CellOf& cell, std::uint8_t language) {
+    const auto text = [&](int column) { return cell(column).first; };
+    const auto numbered = [&](int column) {
+        const auto [shown, number] = cell(column);
+        return number ? ReportValue(shown, NumberText{number->value, number->decimals}) : ReportValue(shown);
+    };
     if (VarName == QStringLiteral("Заголовок"))
         return MessageText(TextReportTitle, language);
     if (VarName == QStringLiteral("Дата0"))
@@ -47,39 +55,49 @@ std::optional<QString> ReportValue(const QString& VarName, const std::function<Q
     if (VarName == QStringLiteral("Температура0"))
         return MessageText(TextTemperature, language);
     if (VarName == QStringLiteral("№№"))
-        return cell(0);
+        return numbered(0);
     if (VarName == QStringLiteral("Дата"))
-        return SplitDateTime(cell(1)).date;
+        return SplitDateTime(text(1)).date;
     if (VarName == QStringLiteral("Время"))
-        return SplitDateTime(cell(1)).time;
+        return SplitDateTime(text(1)).time;
     if (VarName == QStringLiteral("Плотность"))
-        return cell(2);
+        return numbered(2);
     if (VarName == QStringLiteral("Материал"))
-        return cell(3);
+        return numbered(3);
     if (VarName == QStringLiteral("Температура"))
-        return cell(4);
+        return numbered(4);
     return std::nullopt;
+}
+
+// The cells of the grid's row of a record (from row 2).
+CellOf GridCells(const TStringGrid& grid, const std::function<int()>& recNo) {
+    return [&grid, recNo](int column) {
+        const int row = recNo() + 2;
+        return std::pair{grid.Cells(column, row), grid.Number(column, row)};
+    };
 }
 
 }  // namespace
 
 std::optional<QString> rptReport1GetValue(const QString& VarName, const TStringGrid& grid, int recNo) {
-    return ReportValue(VarName, [&](int column) { return grid.Cells(column, recNo + 2); }, LanguageIndex);
+    const std::optional<ReportValue> value = ValueOf(VarName, GridCells(grid, [recNo] { return recNo; }), LanguageIndex);
+    return value ? std::optional<QString>(value->text) : std::nullopt;
 }
 
 PreparedReport PrepareMeasurementReport(const TStringGrid& grid) {
     return PrepareMeasurementReport(grid, MeasurementTemplate().page);
 }
 
-PreparedReport PrepareMeasurementReport(const std::vector<std::array<QString, 5>>& rows, std::uint8_t language) {
+PreparedReport PrepareMeasurementReport(const std::vector<RenderedRow>& rows, std::uint8_t language) {
     CountedRecords records(static_cast<int>(rows.size()));
-    const auto cell = [&](int column) {
-        return records.Eof() || column < 0 || column >= 5
-                   ? QString()
-                   : rows[static_cast<std::size_t>(records.RecNo())][static_cast<std::size_t>(column)];
+    const CellOf cell = [&](int column) -> std::pair<QString, std::optional<CellNumber>> {
+        if (records.Eof() || column < 0 || column >= 5)
+            return {};
+        const RenderedRow& row = rows[static_cast<std::size_t>(records.RecNo())];
+        return {row.texts[static_cast<std::size_t>(column)], row.numbers[static_cast<std::size_t>(column)]};
     };
     return LayOutReport(
-        MeasurementTemplate(), [&](const QString& name) { return ReportValue(name, cell, language); }, records);
+        MeasurementTemplate(), [&](const QString& name) { return ValueOf(name, cell, language); }, records);
 }
 
 PreparedReport PrepareMeasurementReport(const TStringGrid& grid, const PageSetup& page) {
@@ -87,5 +105,9 @@ PreparedReport PrepareMeasurementReport(const TStringGrid& grid, const PageSetup
     report.page = page;
     rptUserDataSet1 records(grid);
     return LayOutReport(
-        report, [&](const QString& name) { return rptReport1GetValue(name, grid, records.RecNo()); }, records);
+        report,
+        [&, cells = GridCells(grid, [&records] { return records.RecNo(); })](const QString& name) {
+            return ValueOf(name, cells, LanguageIndex);
+        },
+        records);
 }

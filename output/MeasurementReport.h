@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/TableRendering.h"
 #include "report/PreparedReport.h"
 #include "report/ReportLayout.h"
 #include "report/ReportTemplate.h"
@@ -59,4 +60,4 @@ PreparedReport PrepareMeasurementReport(const TStringGrid& grid, const PageSetup
 
 // The same from rows as the table renders them (RenderedRows), without a
 // table, in the language given (0 Russian, 1 English).
-PreparedReport PrepareMeasurementReport(const std::vector<std::array<QString, 5>>& rows, std::uint8_t language);
+PreparedReport PrepareMeasurementReport(const std::vector<RenderedRow>& rows, std::uint8_t language);

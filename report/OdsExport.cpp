@@ -28,7 +28,7 @@ QByteArray SpreadsheetContent(const PreparedReport& report, const ReportTable& t
     for (std::size_t row = 0; row < table.rows.size(); ++row) {
         rowStyles(RowLookOf(table.rows[row], breakBefore(row)));
         for (const TableCell& cell : table.rows[row].cells) {
-            const std::optional<NumberText> number = ParseNumberText(cell.text);
+            const std::optional<NumberText>& number = cell.number;
             cellStyles(LookOf(cell, number ? number->decimals : -1));
             if (number)
                 decimals.push_back(number->decimals);
@@ -117,7 +117,7 @@ QByteArray SpreadsheetContent(const PreparedReport& report, const ReportTable& t
             int column = 0;
             for (const TableCell& cell : row.cells) {
                 emptyCells(cell.column - column);
-                const std::optional<NumberText> number = ParseNumberText(cell.text);
+                const std::optional<NumberText>& number = cell.number;
                 xml.Start("table:table-cell");
                 xml.Attribute("table:style-name", cellStyles(LookOf(cell, number ? number->decimals : -1)));
                 Spanned(xml, cell);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "report/NumberText.h"
 #include "report/ReportTemplate.h"
 
 #include <QRectF>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // A report laid out: page after page of text objects at their places, with
@@ -14,6 +16,9 @@ struct PlacedText {
     TextObject style;  // font, frame and alignment; its text and place as in the template
     QRectF rect;       // on the page, in layout units from the paper's top-left corner
     QString text;      // the variables resolved
+    // The number the text shows, where the text is one variable whose value
+    // is a number: spreadsheets write it as a number.
+    std::optional<NumberText> number = std::nullopt;
 };
 
 struct PreparedPage {

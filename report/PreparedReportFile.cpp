@@ -1,5 +1,7 @@
 #include "report/PreparedReportFile.h"
 
+#include "report/NumberText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,7 +9,8 @@
 namespace {
 
 const QString Format = QStringLiteral("vel prepared report");
-constexpr int Version = 1;
+// 2: a text's number is kept with it.
+constexpr int Version = 2;
 
 QJsonObject PageJson(const PageSetup& page) {
     return {{"width", page.widthMm},   {"height", page.heightMm}, {"landscape", page.landscape},
@@ -29,7 +32,7 @@ PageSetup PageFrom(const QJsonObject& json) {
 
 QJsonObject TextJson(const PlacedText& text) {
     const TextObject& s = text.style;
-    return {{"name", s.name},
+    QJsonObject json{{"name", s.name},
             {"x", text.rect.x()},
             {"y", text.rect.y()},
             {"w", text.rect.width()},
@@ -41,6 +44,11 @@ QJsonObject TextJson(const PlacedText& text) {
             {"centred", s.centred},
             {"template", s.text},
             {"text", text.text}};
+    if (text.number) {
+        json.insert(QStringLiteral("number"), text.number->value);
+        json.insert(QStringLiteral("decimals"), text.number->decimals);
+    }
+    return json;
 }
 
 PlacedText TextFrom(const QJsonObject& json) {
@@ -60,6 +68,9 @@ PlacedText TextFrom(const QJsonObject& json) {
     s.centred = json.value(QLatin1String("centred")).toBool(true);
     s.text = json.value(QLatin1String("template")).toString();
     text.text = json.value(QLatin1String("text")).toString();
+    if (json.contains(QLatin1String("number")))
+        text.number = NumberText{json.value(QLatin1String("number")).toDouble(),
+                                 json.value(QLatin1String("decimals")).toInt()};
     return text;
 }
 
@@ -88,8 +99,14 @@ PreparedReportReading ReadPreparedReport(const QByteArray& bytes) {
     report.page = PageFrom(root.value(QLatin1String("page")).toObject());
     for (const QJsonValue& page : root.value(QLatin1String("pages")).toArray()) {
         PreparedPage& prepared = report.pages.emplace_back();
-        for (const QJsonValue& text : page.toArray())
-            prepared.texts.push_back(TextFrom(text.toObject()));
+        for (const QJsonValue& text : page.toArray()) {
+            PlacedText placed = TextFrom(text.toObject());
+            // Files of the first version kept no numbers: their texts in
+            // the report's notation are the numbers they showed.
+            if (root.value(QLatin1String("version")).toInt() < 2 && placed.style.text.startsWith(QLatin1Char('[')))
+                placed.number = ParseNumberText(placed.text);
+            prepared.texts.push_back(std::move(placed));
+        }
     }
     return {std::move(report), {}};
 }

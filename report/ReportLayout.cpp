@@ -16,6 +16,7 @@ void PlaceBand(const Band& band, double left, double top, int page, int pages, c
     static const QRegularExpression variable(QStringLiteral(R"(\[([^\[\]]+)\])"));
     for (const TextObject& object : band.objects) {
         QString text;
+        std::optional<NumberText> number;
         qsizetype done = 0;
         for (auto match = variable.globalMatch(object.text); match.hasNext();) {
             const QRegularExpressionMatch found = match.next();
@@ -25,8 +26,12 @@ void PlaceBand(const Band& band, double left, double top, int page, int pages, c
                 text += QString::number(page);
             else if (name == QLatin1String("Pages#"))
                 text += QString::number(pages);
-            else if (const std::optional<QString> resolved = value(name))
-                text += *resolved;
+            else if (const std::optional<ReportValue> resolved = value(name)) {
+                text += resolved->text;
+                // Only a text that is this value alone shows its number.
+                if (found.capturedStart() == 0 && found.capturedEnd() == object.text.size())
+                    number = resolved->number;
+            }
             else
                 text += found.captured(0);
             done = found.capturedEnd();
@@ -34,7 +39,8 @@ void PlaceBand(const Band& band, double left, double top, int page, int pages, c
         text += QStringView(object.text).mid(done);
         TextObject style = object;
         style.fontHeight = FittingFontHeight(object, text, object.width);
-        into.texts.push_back({style, QRectF(left + object.left, top + object.top, object.width, object.height), text});
+        into.texts.push_back(
+            {style, QRectF(left + object.left, top + object.top, object.width, object.height), text, number});
     }
 }
 
@@ -176,8 +182,8 @@ std::optional<PreparedReport> LayOutAgain(const ReportTemplate& report, const Pr
         for (const TextObject& object : band.objects)
             objects.emplace(object.name, Source{band.kind, &object});
 
-    std::map<QString, QString> once;  // title and page header
-    std::vector<std::map<QString, QString>> records;
+    std::map<QString, ReportValue> once;  // title and page header
+    std::vector<std::map<QString, ReportValue>> records;
     std::set<QString> inRecord;  // the data objects the last record has shown
     bool ours = false;
     for (const PreparedPage& prepared : shown.pages) {
@@ -193,9 +199,9 @@ std::optional<PreparedReport> LayOutAgain(const ReportTemplate& report, const Pr
                     inRecord = {placed.style.name};
                 }
                 if (variable)
-                    records.back()[*variable] = placed.text;
+                    records.back().insert_or_assign(*variable, ReportValue(placed.text, placed.number));
             } else if (variable && found->second.kind != BandKind::PageFooter) {
-                once.emplace(*variable, placed.text);
+                once.emplace(*variable, ReportValue(placed.text, placed.number));
             }
         }
     }
@@ -205,7 +211,7 @@ std::optional<PreparedReport> LayOutAgain(const ReportTemplate& report, const Pr
     ReportTemplate again = report;
     again.page = page;
     CountedRecords replay(static_cast<int>(records.size()));
-    const VariableValue value = [&](const QString& name) -> std::optional<QString> {
+    const VariableValue value = [&](const QString& name) -> std::optional<ReportValue> {
         if (!replay.Eof()) {
             const auto& record = records[static_cast<std::size_t>(replay.RecNo())];
             if (const auto it = record.find(name); it != record.end())

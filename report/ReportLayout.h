@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 #include <map>
 #include <optional>
 
@@ -36,9 +37,18 @@ private:
     int current_ = 0;
 };
 
-// A variable's text by its name, or nothing when the name is not the
+// A variable's value: its text, and the number it shows where it is one.
+struct ReportValue {
+    ReportValue(QString shown) : text(std::move(shown)) {}
+    ReportValue(QString shown, std::optional<NumberText> value) : text(std::move(shown)), number(value) {}
+
+    QString text;
+    std::optional<NumberText> number;
+};
+
+// A variable's value by its name, or nothing when the name is not the
 // caller's; the layout resolves its own names (Page#) first.
-using VariableValue = std::function<std::optional<QString>(const QString& name)>;
+using VariableValue = std::function<std::optional<ReportValue>(const QString& name)>;
 
 // The records of each data source, by the name its bands give.
 using RecordSources = std::map<QString, RecordSource*>;

@@ -53,13 +53,14 @@ ReportTable TableOf(const PreparedReport& report) {
                 // nothing is lost and the columns stay as they are.
                 if (column < free) {
                     row.cells.back().text += QLatin1Char('\n') + text->text;
+                    row.cells.back().number.reset();
                     continue;
                 }
                 const long end = Key(text->rect.right());
                 int span = 1;
                 while (column + span < static_cast<int>(lefts.size()) && lefts[column + span] < end)
                     ++span;
-                row.cells.push_back({column, span, text->text, &text->style});
+                row.cells.push_back({column, span, text->text, &text->style, text->number});
                 free = column + span;
             }
             table.rows.push_back(std::move(row));

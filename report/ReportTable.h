@@ -1,7 +1,9 @@
 #pragma once
 
+#include "report/NumberText.h"
 #include "report/PreparedReport.h"
 
+#include <optional>
 #include <vector>
 
 // The prepared report as one table, for the exports that write rows and
@@ -15,6 +17,7 @@ struct TableCell {
     int span = 1;  // columns taken, this one included
     QString text;
     const TextObject* style = nullptr;  // into the report the table was made of
+    std::optional<NumberText> number = std::nullopt;  // a single text's number (PlacedText::number)
 };
 
 struct TableRow {

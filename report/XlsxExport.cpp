@@ -225,7 +225,7 @@ QString WriteRow(lxw_worksheet* sheet, Formats& formats, lxw_row_t r, const Tabl
     }
     for (const TableCell& cell : row.cells) {
         const TextObject& style = cell.style ? *cell.style : plain;
-        const std::optional<NumberText> number = ParseNumberText(cell.text);
+        const std::optional<NumberText>& number = cell.number;
         const Look look{style.fontFamily,
                         style.fontHeight,
                         style.bold,

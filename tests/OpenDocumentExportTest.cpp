@@ -505,7 +505,7 @@ PreparedReport OneTextPerRow(const std::vector<QString>& texts) {
         style.frame = true;
         report.pages[0].texts.push_back({style, QRectF(75, 40 + 20.0 * i, 200, 20), texts[i]});
     }
-    return report;
+    return WithNumbers(report);
 }
 
 TEST(OpenDocumentExportTest, AwkwardTextsEndAsValidXmlWithTheirPrintableCharactersKept) {

@@ -20,7 +20,7 @@ PreparedReport TwoPages() {
     plain.centred = false;
     plain.fontFamily = QStringLiteral("DejaVu Sans");
     plain.text = QStringLiteral("- [Page#] -");
-    report.pages = {{{{framed, QRectF(75.6, 37.8, 60.47, 18.9), QStringLiteral("2677")}}},
+    report.pages = {{{{framed, QRectF(75.6, 37.8, 60.47, 18.9), QStringLiteral("2677"), NumberText{2677, 0}}}},
                     {{{plain, QRectF(75.6, 1000.5, 699.2, 18.9), QStringLiteral("- 2 -")},
                       {framed, QRectF(75.6, 37.8, 60.47, 18.9), QStringLiteral("Плотность, кг/м^3")}}}};
     return report;
@@ -43,6 +43,11 @@ void ExpectSame(const PreparedReport& read, const PreparedReport& written) {
             EXPECT_EQ(a.style.frame, b.style.frame);
             EXPECT_EQ(a.style.centred, b.style.centred);
             EXPECT_EQ(a.style.text, b.style.text);
+            EXPECT_EQ(a.number.has_value(), b.number.has_value());
+            if (a.number && b.number) {
+                EXPECT_EQ(a.number->value, b.number->value);
+                EXPECT_EQ(a.number->decimals, b.number->decimals);
+            }
         }
     }
 }
@@ -54,6 +59,24 @@ TEST(PreparedReportFileTest, AReportOpensAgainAsItWasSaved) {
     ExpectSame(*reading.report, written);
 }
 
+// A file of the first version kept no numbers: the texts of its variables
+// in the report's notation give them, so it exports as it did.
+TEST(PreparedReportFileTest, AFileOfTheFirstVersionGetsItsNumbersFromItsTexts) {
+    const QByteArray first = R"({"format": "vel prepared report", "version": 1, "page": {}, "pages": [[
+        {"name": "Memo12", "template": "[Плотность]", "text": "2345,68", "x": 0, "y": 0, "w": 10, "h": 10},
+        {"name": "Memo13", "template": "[Материал]", "text": "Асфальт 2", "x": 0, "y": 0, "w": 10, "h": 10},
+        {"name": "Memo1", "template": "- [Page#] -", "text": "- 1 -", "x": 0, "y": 0, "w": 10, "h": 10}]]})";
+    const PreparedReportReading reading = ReadPreparedReport(first);
+    ASSERT_TRUE(reading.report) << reading.error.toStdString();
+    const std::vector<PlacedText>& texts = reading.report->pages.at(0).texts;
+    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_TRUE(texts[0].number);
+    EXPECT_DOUBLE_EQ(texts[0].number->value, 2345.68);
+    EXPECT_EQ(texts[0].number->decimals, 2);
+    EXPECT_FALSE(texts[1].number);
+    EXPECT_FALSE(texts[2].number);
+}
+
 TEST(PreparedReportFileTest, RefusesOtherFilesAndLaterVersions) {
     struct Case {
         QByteArray bytes;
@@ -63,7 +86,7 @@ TEST(PreparedReportFileTest, RefusesOtherFilesAndLaterVersions) {
         {"", "not a prepared report"},
         {"{\"format\": \"something else\", \"version\": 1}", "not a prepared report"},
         {"[1]", "not a prepared report"},
-        {"{\"format\": \"vel prepared report\", \"version\": 2, \"pages\": []}",
+        {"{\"format\": \"vel prepared report\", \"version\": 3, \"pages\": []}",
          "a prepared report of a later version of the program"},
     };
     for (const Case& c : cases) {

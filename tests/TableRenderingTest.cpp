@@ -61,12 +61,28 @@ TEST_F(TableRenderingTest, ShowArchivePutsTheNewestRecordFirst) {
 TEST_F(TableRenderingTest, RenderedRowsAreWhatTheTableShows) {
     FillPlausibleArchive(*archive);
     ShowArchive(grid, *archive);
-    const std::vector<std::array<QString, 5>> rows = RenderedRows(*archive);
+    const std::vector<RenderedRow> rows = RenderedRows(*archive);
     ASSERT_EQ(static_cast<int>(rows.size()), ArchiveCapacity);
     for (int row = 0; row < ArchiveCapacity; ++row)
-        for (int col = 0; col < 5; ++col)
-            ASSERT_EQ(rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)], grid.Cells(col, row + 2))
-                << row << ", " << col;
+        for (int col = 0; col < 5; ++col) {
+            const RenderedRow& rendered = rows[static_cast<std::size_t>(row)];
+            ASSERT_EQ(rendered.texts[static_cast<std::size_t>(col)], grid.Cells(col, row + 2)) << row << ", " << col;
+            ASSERT_EQ(rendered.numbers[static_cast<std::size_t>(col)], grid.Number(col, row + 2)) << row << ", " << col;
+        }
+    // The numbers are what the texts show: density with 2 decimals,
+    // temperature with 1 (",5" is 0.5), the record number whole; nothing for
+    // the time and the material.
+    for (int row = 2; row < 2 + ArchiveCapacity; row += 97) {
+        for (const auto& [col, decimals] : {std::pair{2, 2}, std::pair{4, 1}}) {
+            const std::optional<CellNumber> number = grid.Number(col, row);
+            ASSERT_TRUE(number) << row;
+            EXPECT_EQ(number->decimals, decimals);
+            QString text = grid.Cells(col, row).replace(QLatin1Char(','), QLatin1Char('.'));
+            EXPECT_DOUBLE_EQ(number->value, text.toDouble()) << text.toStdString();
+        }
+        EXPECT_FALSE(grid.Number(3, row)) << "a material is no number";
+        EXPECT_EQ(grid.Number(0, row), (CellNumber{grid.Cells(0, row).toDouble(), 0}));
+    }
     archive->Count = 0;
     EXPECT_TRUE(RenderedRows(*archive).empty());
 }

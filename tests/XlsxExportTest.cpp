@@ -343,7 +343,7 @@ TEST(XlsxExportTest, BlankFramesNumbersOverColumnsAndStackedTextsKeepTheirLook) 
         {left, QRectF(110, 20, 40, 10), QStringLiteral("под")},
         {left, QRectF(0, 40, 150, 0), QStringLiteral("007")},
     }});
-    const Export xlsx = Xlsx(report);
+    const Export xlsx = Xlsx(WithNumbers(report));
     ASSERT_EQ(xlsx.failure, QString());
     const Sheet sheet = Read(xlsx.bytes);
 
@@ -370,6 +370,12 @@ TEST(XlsxExportTest, BlankFramesNumbersOverColumnsAndStackedTextsKeepTheirLook) 
 
     EXPECT_EQ(sheet.At(QStringLiteral("A3")).text, QStringLiteral("007"));
     EXPECT_FALSE(sheet.At(QStringLiteral("A3")).number);
+
+    // Numbers come from the report's source, never from its texts: the same
+    // text without its number stays a text.
+    const Sheet plain = Read(Xlsx(report).bytes);
+    EXPECT_FALSE(plain.At(QStringLiteral("A2")).number);
+    EXPECT_EQ(plain.At(QStringLiteral("A2")).text, QStringLiteral("-12,50"));
     EXPECT_FALSE(sheet.xml.contains("hidden=")) << "a row of zero height stays visible";
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/StringGrid.h"
+#include "report/NumberText.h"
 #include "report/PreparedReport.h"
 
 #include <QStringList>
@@ -14,18 +15,33 @@
 // rows, then one row per record, newest first: number (records down to 1),
 // "10:20:30 (d янв 2024)" with d counting 1 to 28 from the top row, density
 // "2345,k" with k the row's index modulo 10, "Асфальт" and "120,5" (",5" and
-// "-,3" where k is 5 and 8: the table's "#.0" below 1).
+// "-,3" where k is 5 and 8: the table's "#.0" below 1); the density and
+// temperature cells carry their numbers, as the table's rendering gives them.
 inline std::unique_ptr<TStringGrid> MeasurementGrid(int records) {
     auto grid = std::make_unique<TStringGrid>(5, records + 2);
     for (int i = 0; i < records; ++i) {
         const int row = i + 2;
-        grid->SetCells(0, row, QString::number(records - i));
+        grid->SetCells(0, row, QString::number(records - i), CellNumber{static_cast<double>(records - i), 0});
         grid->SetCells(1, row, QStringLiteral("10:20:30 (%1 янв 2024)").arg(i % 28 + 1, 2));
-        grid->SetCells(2, row, QStringLiteral("2345,%1").arg(i % 10));
+        const auto numbered = [&](int column, const QString& text) {
+            const std::optional<NumberText> number = ParseNumberText(text);
+            grid->SetCells(column, row, text,
+                           number ? std::optional<CellNumber>(CellNumber{number->value, number->decimals}) : std::nullopt);
+        };
+        numbered(2, QStringLiteral("2345,%1").arg(i % 10));
         grid->SetCells(3, row, QStringLiteral("Асфальт"));
-        grid->SetCells(4, row, i % 10 == 5 ? QStringLiteral(",5") : i % 10 == 8 ? QStringLiteral("-,3") : QStringLiteral("120,5"));
+        numbered(4, i % 10 == 5 ? QStringLiteral(",5") : i % 10 == 8 ? QStringLiteral("-,3") : QStringLiteral("120,5"));
     }
     return grid;
+}
+
+// A report made by hand with the numbers its texts show in the report's
+// notation, as a report's source gives them.
+inline PreparedReport WithNumbers(PreparedReport report) {
+    for (PreparedPage& page : report.pages)
+        for (PlacedText& text : page.texts)
+            text.number = ParseNumberText(text.text);
+    return report;
 }
 
 // Each prepared page's texts, in the order they were placed.

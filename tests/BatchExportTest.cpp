@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include "support/NamedPipe.h"
 #include "support/VelProcess.h"
@@ -83,6 +84,39 @@ TEST_F(BatchExportTest, EveryFormatIsWhatThePreviewWritesForTheSameArchive) {
             EXPECT_FALSE(bytes.isEmpty());
             EXPECT_TRUE(bytes == Content(preview)) << "the same bytes";
         }
+    }
+}
+
+// The measurement report stays what it was before compaction control and
+// the journal came: its exports of a three-page archive, byte for byte (their
+// SHA-256, taken from the program as it was then); the spreadsheets with
+// their numbers now given by the table, not read back from its texts.
+TEST_F(BatchExportTest, TheMeasurementReportIsByteForByteWhatItWas) {
+    auto archive = std::make_unique<TArchive>();
+    FillPlausibleArchive(*archive);
+    archive->Count = 120;
+    {
+        QFile file(Path("three-pages.Vel"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ArchiveFileImage(*archive).toByteArray());
+    }
+    const struct {
+        const char* extension;
+        const char* sha256;
+    } cases[] = {
+        {"txt", "f4f16b16d828cae6ae563387502b75f8c37afbd75a4f8e338297249c3d178cf1"},
+        {"html", "7812a0bc688a5ca4851fca20dc599bc17715af68fad2ca1e9241f5f256e6bb6f"},
+        {"rtf", "2f81e5ddb3ab1655f13455189c6a414daead37e2d5f5a2ac96853770fdb060e5"},
+        {"xlsx", "4826cc4e9c518d616de395103ee6b3d1caabe016ae3df23c6a818a5c4d79d640"},
+        {"ods", "e5c5d356dcd227b22652ce1e6cf3d4978cb3e67d22d41673088aabfdaf176952"},
+        {"odt", "a46cbbdd95701cb14f2f2ec309e2ad601cea7fa3b65cef4d5f5b35e72a3ed4e8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const QString out = folder.filePath(QStringLiteral("report.") + QLatin1String(c.extension));
+        const Finished run = Vel({QStringLiteral("--export"), out, Path("three-pages.Vel")}, folder.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(QCryptographicHash::hash(Content(out), QCryptographicHash::Sha256).toHex(), QByteArray(c.sha256));
     }
 }
 

@@ -125,6 +125,14 @@ std::optional<CellNumber> TemperatureNumber(float value) {
     return PictureNumber(value, 1);
 }
 
+std::optional<QDateTime> MeasuredAt(const TMeasurement& m) {
+    const int second = m.Second == DeletedMark ? 0 : m.Second;
+    const int year = 2000 + m.Year;
+    if (!QDate::isValid(year, m.Month, m.Day) || !QTime::isValid(m.Hour, m.Minute, second))
+        return std::nullopt;
+    return QDateTime(QDate(year, m.Month, m.Day), QTime(m.Hour, m.Minute, second), Qt::UTC);
+}
+
 QString TimeDateText(const TMeasurement& m) {
     const char* month = m.Month < MonthAbbrev.size() ? MonthAbbrev[m.Month] : "";
     QString text = QString::asprintf("%2u:%02u:%02u (%2u %s 20%02u)", unsigned{m.Hour}, unsigned{m.Minute},

@@ -3,6 +3,7 @@
 #include "archive/CellNumber.h"
 #include "archive/TMeasurement.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -27,6 +28,11 @@ QString FormatTemperature(float value);
 // infinities and what the general format takes.
 std::optional<CellNumber> DensityNumber(float value);
 std::optional<CellNumber> TemperatureNumber(float value);
+
+// When a measurement was taken, in UTC as the meter counts it; nothing
+// where its date or time is impossible. A deleted record keeps its minute
+// and hour; its seconds are the mark and count as 0.
+std::optional<QDateTime> MeasuredAt(const TMeasurement& m);
 
 // "%2u:%02u:%02u (%2u %s 20%02u)" from hour, minute, second, day, month text
 // and year, plus " - удалена" for a deleted record. A month outside 1..12 shows

@@ -1,5 +1,6 @@
 #include "history/MeasurementColumns.h"
 
+#include "archive/MeasurementTexts.h"
 #include "archive/TMeasurement.h"
 
 #include <cstring>
@@ -13,14 +14,11 @@ MeasurementColumns DecodeMeasurement(QByteArrayView record) {
     columns.material = m.Material;
     columns.temperature = m.Temperature;
     columns.deleted = m.Second == DeletedMark;
-    // A deleted record keeps its minute and hour; its seconds are the mark.
-    const int second = columns.deleted ? 0 : m.Second;
-    const int year = 2000 + m.Year;
-    if (QDate::isValid(year, m.Month, m.Day) && QTime::isValid(m.Hour, m.Minute, second)) {
-        columns.measuredAt = QDateTime(QDate(year, m.Month, m.Day), QTime(m.Hour, m.Minute, second), Qt::UTC);
+    columns.measuredAt = MeasuredAt(m);
+    if (columns.measuredAt) {
         // Formatted by hand: a journal stores thousands at a time.
-        columns.measuredAtText = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", year, m.Month, m.Day, m.Hour,
-                                                   m.Minute, second);
+        columns.measuredAtText = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", 2000 + m.Year, m.Month, m.Day,
+                                                   m.Hour, m.Minute, columns.deleted ? 0 : int{m.Second});
     }
     return columns;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum Column { Number, MeasuredAt, Density, Material, Temperature, Deleted, Meter, Columns };
+enum Column { Number, MeasuredAtColumn, Density, Material, Temperature, Deleted, Meter, Columns };
 
 }  // namespace
 
@@ -20,7 +20,7 @@ QVariant JournalMeasurementModel::data(const QModelIndex& index, int role) const
         return QSqlQueryModel::data(index, role);
     const QVariant value = QSqlQueryModel::data(index, role);
     switch (index.column()) {
-    case MeasuredAt: {
+    case MeasuredAtColumn: {
         if (value.isNull())
             return QStringLiteral("дата невозможна");
         const QDateTime at = value.metaType().id() == QMetaType::QDateTime

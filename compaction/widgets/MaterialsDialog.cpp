@@ -3,6 +3,7 @@
 #include "archive/MeasurementTexts.h"
 #include "compaction/LotTexts.h"
 #include "platform/MessageBox.h"
+#include "platform/widgets/TableCells.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -52,13 +53,8 @@ MaterialsDialog::MaterialsDialog(const MaterialTable& table, MessageBoxes& boxes
     for (int i = FirstMaterial; i <= LastMaterial; ++i) {
         const int row = i - FirstMaterial;
         const MaterialSetting& s = table.byIndex[static_cast<std::size_t>(i)];
-        const auto fixed = [](const QString& text) {
-            auto* item = new QTableWidgetItem(text);
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            return item;
-        };
-        Table->setItem(row, Index, fixed(QString::number(i)));
-        Table->setItem(row, MeterName, fixed(MaterialText(static_cast<std::int8_t>(i))));
+        Table->setItem(row, Index, ReadOnlyCell(QString::number(i)));
+        Table->setItem(row, MeterName, ReadOnlyCell(MaterialText(static_cast<std::int8_t>(i))));
         Table->setItem(row, Name, new QTableWidgetItem(s.name));
         Table->setItem(row, Reference, new QTableWidgetItem(Shown(s.reference, 2)));
         Table->setItem(row, MinimumK, new QTableWidgetItem(Shown(s.minimumK, 3)));

@@ -5,6 +5,7 @@
 #include "archive/StringGrid.h"
 #include "compaction/LotTexts.h"
 #include "compaction/TableSamples.h"
+#include "platform/widgets/TableCells.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -14,18 +15,6 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-QTableWidgetItem* Cell(const QString& text, bool number) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    if (number)
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
-
-}  // namespace
 
 StatisticsWindow::StatisticsWindow(const TStringGrid& grid, const TArchive& archive, QWidget* parent)
     : QWidget(parent, Qt::Window), grid_(grid), archive_(archive), materials_(ReadMaterialTable()) {
@@ -103,7 +92,7 @@ void StatisticsWindow::Recompute() {
         const QStringList cells{texts[0], texts[1], texts[2], materials_.NameOf(m.Material),
                                 k ? DecimalText(*k, 3) : QString(), LimitMarkText(mark)};
         for (int col = 0; col < cells.size(); ++col) {
-            QTableWidgetItem* item = Cell(cells[col], col == 0 || col == 2 || col == 4);
+            QTableWidgetItem* item = ReadOnlyCell(cells[col], col == 0 || col == 2 || col == 4);
             if (mark == LimitMark::Outside)
                 item->setForeground(Qt::red);
             RecordTable->setItem(row, col, item);
@@ -124,7 +113,7 @@ void StatisticsWindow::Show() {
     for (int row = 0; row < static_cast<int>(lots_.size()); ++row) {
         const QStringList texts = LotRowTexts(lots_[static_cast<std::size_t>(row)], materials_, pwl);
         for (int col = 0; col < texts.size(); ++col) {
-            QTableWidgetItem* item = Cell(texts[col], col > 0 && col < texts.size() - 1);
+            QTableWidgetItem* item = ReadOnlyCell(texts[col], col > 0 && col < texts.size() - 1);
             if (col == texts.size() - 1 && texts[col] == QLatin1String("не соответствует"))
                 item->setForeground(Qt::red);
             LotTable->setItem(row, col, item);

@@ -6,6 +6,7 @@
 #include "history/widgets/JournalMeasurementModel.h"
 #include "platform/MessageBox.h"
 #include "platform/RegularFile.h"
+#include "platform/widgets/TableCells.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,14 +33,6 @@ const QString Title = QStringLiteral("Журнал считываний");
 
 QString ShownTime(const QDateTime& time) {
     return time.isValid() ? time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : QString();
-}
-
-QTableWidgetItem* Cell(const QString& text, bool number = false) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    if (number)
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
 }
 
 QStringList ChooseArchives(QWidget* parent) {
@@ -201,16 +194,16 @@ void JournalWindow::FillReadouts() {
     ReadoutTable->setRowCount(static_cast<int>(readouts.size()));
     int row = 0;
     for (const HistoryDatabase::Readout& r : readouts) {
-        auto* date = Cell(ShownTime(r.finished.isValid() ? r.finished : r.started));
+        auto* date = ReadOnlyCell(ShownTime(r.finished.isValid() ? r.finished : r.started));
         date->setData(Qt::UserRole, static_cast<qlonglong>(r.id));
         ReadoutTable->setItem(row, 0, date);
-        ReadoutTable->setItem(row, 1, Cell(r.meter));
-        ReadoutTable->setItem(row, 2, Cell(r.link));
-        ReadoutTable->setItem(row, 3, Cell(r.complete ? QString::number(r.stored)
+        ReadoutTable->setItem(row, 1, ReadOnlyCell(r.meter));
+        ReadoutTable->setItem(row, 2, ReadOnlyCell(r.link));
+        ReadoutTable->setItem(row, 3, ReadOnlyCell(r.complete ? QString::number(r.stored)
                                                       : QStringLiteral("%1 из %2").arg(r.stored).arg(r.announced),
                                            true));
-        ReadoutTable->setItem(row, 4, Cell(QString::number(r.fresh), true));
-        ReadoutTable->setItem(row, 5, Cell(r.complete ? QStringLiteral("да") : QStringLiteral("прервано")));
+        ReadoutTable->setItem(row, 4, ReadOnlyCell(QString::number(r.fresh), true));
+        ReadoutTable->setItem(row, 5, ReadOnlyCell(r.complete ? QStringLiteral("да") : QStringLiteral("прервано")));
         if (r.id == selected || (selected == 0 && row == 0))
             ReadoutTable->selectRow(row);
         ++row;

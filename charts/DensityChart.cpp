@@ -13,6 +13,10 @@
 
 namespace {
 
+QString LowerLimitLabel(double k, const QString& material) {
+    return QStringLiteral("Ку ≥ %1 %2").arg(DecimalText(k, 2), material);
+}
+
 std::optional<double> XOf(const TArchive& archive, int record, int order, ChartAxis axis) {
     if (axis == ChartAxis::Order)
         return static_cast<double>(order);
@@ -56,13 +60,12 @@ DensityChart MakeDensityChart(const TArchive& archive, const std::vector<int>& r
         series.name = materials.NameOf(material);
         if (const MaterialSetting* setting = materials.Find(material); setting && setting->reference) {
             const double reference = *setting->reference;
-            chart.lines.push_back({material, QStringLiteral("ρэт %1").arg(series.name), reference});
+            chart.lines.push_back({material, LimitKind::Reference, QStringLiteral("ρэт %1").arg(series.name), reference});
             if (setting->minimumK)
-                chart.lines.push_back({material,
-                                       QStringLiteral("Ку ≥ %1 %2").arg(DecimalText(*setting->minimumK, 2), series.name),
+                chart.lines.push_back({material, LimitKind::Lower, LowerLimitLabel(*setting->minimumK, series.name),
                                        *setting->minimumK * reference});
             if (setting->maximumK)
-                chart.lines.push_back({material,
+                chart.lines.push_back({material, LimitKind::Upper,
                                        QStringLiteral("Ку ≤ %1 %2").arg(DecimalText(*setting->maximumK, 2), series.name),
                                        *setting->maximumK * reference});
         }
@@ -110,9 +113,52 @@ std::vector<DensityHistogram> MakeDensityHistograms(const TArchive& archive, con
         for (double density : densities)
             ++h.counts[static_cast<std::size_t>(std::min(bins - 1, static_cast<int>((density - h.start) / binWidth)))];
         if (const MaterialSetting* setting = materials.Find(material);
-            setting && setting->reference && setting->minimumK)
+            setting && setting->reference && setting->minimumK) {
             h.lowerLimit = *setting->minimumK * *setting->reference;
+            h.limitLabel = LowerLimitLabel(*setting->minimumK, h.name);
+        }
         histograms.push_back(std::move(h));
     }
     return histograms;
+}
+
+double RoundBinWidth(double low, double high, int maxBins) {
+    double decade = 1;
+    for (int power = 0; power < 12; ++power, decade *= 10) {
+        for (double step : {1.0, 2.0, 5.0}) {
+            const double width = step * decade;
+            // Bins on round multiples: the first may start below low.
+            const double bins = std::floor(high / width) - std::floor(low / width) + 1;
+            if (bins <= maxBins)
+                return width;
+        }
+    }
+    return decade;  // nothing sensible (not numbers): one wide bin
+}
+
+std::optional<std::pair<double, double>> DensityRange(const TArchive& archive, const std::vector<int>& records) {
+    std::optional<std::pair<double, double>> range;
+    for (int record : records) {
+        const Sample sample = SampleOf(archive.Records[record]);
+        if (sample.deleted || !std::isfinite(sample.density))
+            continue;
+        if (!range)
+            range.emplace(sample.density, sample.density);
+        range->first = std::min(range->first, sample.density);
+        range->second = std::max(range->second, sample.density);
+    }
+    return range;
+}
+
+QString ChartPointText(const TArchive& archive, int record, const MaterialTable& materials) {
+    const TMeasurement& m = archive.Records[record];
+    const std::array<QString, 5> texts = MeasurementRowTexts(m);
+    QStringList lines{QStringLiteral("Запись № %1").arg(texts[0].trimmed())};
+    if (const std::optional<QDateTime> at = MeasuredAt(m))
+        lines << at->toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    lines << QStringLiteral("Плотность %1 кг/м³").arg(texts[2].trimmed());
+    if (const std::optional<double> k = CompactionCoefficient(SampleOf(m), materials))
+        lines << QStringLiteral("Ку %1").arg(DecimalText(*k, 3));
+    lines << materials.NameOf(m.Material);
+    return lines.join(QLatin1Char('\n'));
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct TArchive;
@@ -33,8 +34,11 @@ struct DensitySeries {
     std::vector<ChartPoint> outside;  // those of points outside their limits
 };
 
+enum class LimitKind { Reference, Lower, Upper };
+
 struct LimitLine {
     int material = 0;
+    LimitKind kind = LimitKind::Reference;
     QString label;  // "ρэт А16Вн", "Ку ≥ 0,98 А16Вн"
     double density = 0;
 };
@@ -59,7 +63,20 @@ struct DensityHistogram {
     double width = 1;  // of every bin
     std::vector<int> counts;
     std::optional<double> lowerLimit;  // the minimum Kу as a density, where set
+    QString limitLabel;                // "Ку ≥ 0,98 А16Вн", where set
 };
+
+// A round bin width (1, 2 or 5 times a power of ten kg/m³) that splits
+// low..high into at most maxBins bins.
+double RoundBinWidth(double low, double high, int maxBins);
+
+// The densities the histograms of these records cover, or nothing when no
+// record counts (deleted ones are left out).
+std::optional<std::pair<double, double>> DensityRange(const TArchive& archive, const std::vector<int>& records);
+
+// What the pointer shows of a record: its number, when it was measured, its
+// density and its Kу where the material has a reference, a line each.
+QString ChartPointText(const TArchive& archive, int record, const MaterialTable& materials);
 
 // One histogram a material of at least one measurement, bins of the width
 // given on round multiples of it, covering every density.

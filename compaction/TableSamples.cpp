@@ -29,3 +29,9 @@ std::vector<Sample> SamplesOf(const TArchive& archive, const std::vector<int>& r
         samples.push_back(SampleOf(archive.Records[record]));
     return samples;
 }
+
+QString CoverText(const TableSelection& selection) {
+    const int covered = static_cast<int>(selection.records.size());
+    return selection.selectedOnly ? QStringLiteral("По выделенным строкам: %1").arg(covered)
+                                  : QStringLiteral("По всем записям: %1").arg(covered);
+}

@@ -2,6 +2,8 @@
 
 #include "compaction/LotStatistics.h"
 
+#include <QString>
+
 #include <vector>
 
 class TStringGrid;
@@ -17,5 +19,7 @@ struct TableSelection {
     bool selectedOnly = false;
 };
 TableSelection RecordsOfTable(const TStringGrid& grid, const TArchive& archive);
+// What the figures of a window cover: "По всем записям: 25" or "По выделенным строкам: 3".
+QString CoverText(const TableSelection& selection);
 
 std::vector<Sample> SamplesOf(const TArchive& archive, const std::vector<int>& records);

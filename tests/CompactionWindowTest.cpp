@@ -11,6 +11,8 @@
 #include "compaction/widgets/MaterialsDialog.h"
 #include "compaction/widgets/ProtocolDetailsDialog.h"
 #include "compaction/widgets/StatisticsWindow.h"
+#include "charts/widgets/ChartPanel.h"
+#include "charts/widgets/DensityChartView.h"
 #include "platform/MessageBox.h"
 #include "report/ReportPreview.h"
 #include "support/FakeEnvironment.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineSeries>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -159,6 +162,11 @@ TEST_F(CompactionWindowTest, TheStatisticsFollowTheTableAndItsSelection) {
     ASSERT_EQ(window.Lots().size(), 2u);
     EXPECT_EQ(window.Lots()[0].material, 2);
     EXPECT_DOUBLE_EQ(window.Lots()[0].deviation, 50.0);
+    // The chart beside the figures draws the same records.
+    const QList<QAbstractSeries*> drawn = window.Chart->DensityView->chart()->series();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.front()->name(), QStringLiteral("Асфальт 2"));
+    EXPECT_EQ(static_cast<QLineSeries*>(drawn.front())->count(), 3);
 
     // A row moved into the selection brings its record along.
     form->Grid().MoveRow(10, 2);

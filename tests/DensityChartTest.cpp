@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -96,6 +97,30 @@ TEST_F(DensityChartTest, HistogramsAMaterialOnRoundBins) {
     const DensityHistogram& two = histograms[1];
     EXPECT_EQ(two.counts, (std::vector<int>{1, 2, 1})) << "2300 | 2350, 2375 | 2400";
     EXPECT_FALSE(two.lowerLimit);
+
+    const auto range = DensityRange(*archive, records);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(*range, std::make_pair(2300.0, 2448.0)) << "the deleted 1000 left out";
+    EXPECT_FALSE(DensityRange(*archive, {5})) << "only a deleted record";
+}
+
+TEST(RoundBinWidth, TheRoundestWidthThatKeepsTheBinsFew) {
+    const struct {
+        double low, high;
+        int most;
+        double width;
+    } cases[] = {
+        {2300, 2448, 30, 5},    // 2300 .. 2445: 30 bins
+        {2300, 2450, 30, 10},   // 5 would need 31
+        {2300, 2300, 30, 1},    // one value, one bin
+        {2293, 2455, 8, 50},    // axis ticks: 2250 .. 2450
+        {1, 9, 10, 1},
+        {0, 2677, 10, 500},
+        {2301.5, 2302.5, 30, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(RoundBinWidth(c.low, c.high, c.most), c.width) << c.low << ".." << c.high << " in " << c.most;
+    EXPECT_GT(RoundBinWidth(std::nan(""), 1, 10), 0) << "ends on what is not a number";
 }
 
 }  // namespace

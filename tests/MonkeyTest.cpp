@@ -216,7 +216,7 @@ private:
     }
 
     void InWindow() {
-        switch (Pick(18)) {
+        switch (Pick(19)) {
         case 0:
             AnswerFile(true);
             Command(form_->AOpen, "open");
@@ -252,6 +252,7 @@ private:
         case 14: Command(form_->AJournal, "journal window"); break;
         case 16: Command(form_->AStatistics, "statistics window"); break;
         case 17: Command(form_->AMaterials, "materials dialog"); break;
+        case 18: Command(form_->AChart, "chart window"); break;
         case 15:
             // The journal's window: the newest read-out or the measurements
             // into the table, or the window closed.

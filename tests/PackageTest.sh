@@ -21,7 +21,7 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 # The linked libraries (libc6 and libstdc++6 among them) as dpkg-shlibdeps
 # finds them, and what the program loads or reads at run time.
-for dependency in libc6 libstdc++6 libqt6widgets6 libqt6svg6 libusb-0.1-4 libxlsxwriter4 libzip4 fonts-liberation2 \
+for dependency in libc6 libstdc++6 libqt6widgets6 libqt6svg6 libqt6charts6 libusb-0.1-4 libxlsxwriter4 libzip4 fonts-liberation2 \
                   qt6-translations-l10n; do
     grep -q "$dependency" <<<"$depends" || { echo "not among the dependencies: $dependency ($depends)"; exit 1; }
 done

@@ -227,7 +227,7 @@ TEST_F(TForm1Test, CommandsAndMenus) {
     EXPECT_EQ(form->AJournal->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_J));
     EXPECT_EQ(form->N2->title(), QStringLiteral("&Команды"));
     EXPECT_EQ(captions(form->N2), (QStringList{"&Считывание данных из прибора", "Прервать чтение", "Считать вид экрана прибора", "—",
-                                               "Статистика", "Материалы...", "—", "&Параметры..."}));
+                                               "Статистика", "График", "Материалы...", "—", "&Параметры..."}));
     EXPECT_EQ(form->AStatistics->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
     EXPECT_EQ(form->AMaterials->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
     EXPECT_EQ(form->N5->title(), QStringLiteral("&Помощь"));

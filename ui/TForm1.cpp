@@ -26,6 +26,7 @@
 #include "compaction/widgets/MaterialsDialog.h"
 #include "compaction/widgets/ProtocolDetailsDialog.h"
 #include "compaction/widgets/StatisticsWindow.h"
+#include "charts/widgets/ChartWindow.h"
 #include "history/HistorySettings.h"
 #include "history/HistoryWriter.h"
 #include "history/JournalStatus.h"
@@ -227,6 +228,7 @@ void TForm1::CreateActions() {
         {&AJournal, "AJournal", "Журнал считываний...", -1, &TForm1::AJournalExecute},
         {&AMaterials, "AMaterials", "Материалы...", -1, &TForm1::AMaterialsExecute},
         {&AStatistics, "AStatistics", "Статистика", -1, &TForm1::AStatisticsExecute},
+        {&AChart, "AChart", "График", -1, &TForm1::AChartExecute},
     };
     for (const ActionInfo& s : actions) {
         auto* action = new QAction(ImageListIcon(s.image), QString::fromUtf8(s.caption), this);
@@ -244,7 +246,8 @@ void TForm1::CreateActions() {
     AJournal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     AStatistics->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     AMaterials->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    for (QAction* action : {AJournal, AStatistics, AMaterials})
+    AChart->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    for (QAction* action : {AJournal, AStatistics, AMaterials, AChart})
         action->setShortcutContext(Qt::WindowShortcut);
 }
 
@@ -326,6 +329,7 @@ void TForm1::CreateMenus() {
     N2->addAction(AScreenshot);
     N2->addSeparator();
     N2->addAction(AStatistics);
+    N2->addAction(AChart);
     N2->addAction(AMaterials);
     N2->addSeparator();
     N2->addAction(ATune);
@@ -792,17 +796,31 @@ void TForm1::AMaterialsExecute() {
     WriteMaterialTable(dialog.Result());
     if (statisticsWindow)
         statisticsWindow->SetMaterials(dialog.Result());
+    if (chartWindow)
+        chartWindow->SetMaterials(dialog.Result());
 }
 
 void TForm1::AStatisticsExecute() {
     if (!statisticsWindow) {
-        statisticsWindow = new StatisticsWindow(Grid(), Archive, this);
+        statisticsWindow = new StatisticsWindow(Grid(), Archive, *environment_.fileDialogs, *environment_.clipboard,
+                                                *environment_.messageBoxes, this);
         statisticsWindow->setAttribute(Qt::WA_DeleteOnClose);
         statisticsWindow->onProtocol = [this] { TApplication::RunGuarded([this] { ShowCompactionProtocol(); }); };
     }
     statisticsWindow->show();
     statisticsWindow->raise();
     statisticsWindow->activateWindow();
+}
+
+void TForm1::AChartExecute() {
+    if (!chartWindow) {
+        chartWindow = new ChartWindow(Grid(), Archive, *environment_.fileDialogs, *environment_.clipboard,
+                                      *environment_.messageBoxes, this);
+        chartWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    chartWindow->show();
+    chartWindow->raise();
+    chartWindow->activateWindow();
 }
 
 void TForm1::ShowCompactionProtocol() {

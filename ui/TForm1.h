@@ -20,6 +20,7 @@ class ArchiveCommands;
 class HistoryWriter;
 class JournalWindow;
 class StatisticsWindow;
+class ChartWindow;
 struct ReadoutResult;
 class PostedCalls;
 class ComPortOpening;
@@ -92,6 +93,7 @@ public:
     void AJournalExecute();
     void AMaterialsExecute();
     void AStatisticsExecute();
+    void AChartExecute();
     // The compaction protocol of what the statistics window covers: the
     // title block asked for, then the preview.
     void ShowCompactionProtocol();
@@ -139,8 +141,10 @@ public:
     QAction* AJournal = nullptr;
     QAction* AMaterials = nullptr;
     QAction* AStatistics = nullptr;
+    QAction* AChart = nullptr;
     // The statistics of the table while its window is open.
     QPointer<StatisticsWindow> statisticsWindow;
+    QPointer<ChartWindow> chartWindow;
 
     // The journal of read-outs: its panel below the window's own status bar
     // (absent while the journal is off), and its window while open.

@@ -3,6 +3,7 @@
 #include "archive/Archive.h"
 #include "archive/MeasurementTexts.h"
 #include "archive/StringGrid.h"
+#include "charts/widgets/ChartPanel.h"
 #include "compaction/LotTexts.h"
 #include "compaction/TableSamples.h"
 #include "platform/widgets/TableCells.h"
@@ -16,7 +17,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-StatisticsWindow::StatisticsWindow(const TStringGrid& grid, const TArchive& archive, QWidget* parent)
+StatisticsWindow::StatisticsWindow(const TStringGrid& grid, const TArchive& archive, FileDialogs& dialogs,
+                                   Clipboard& clipboard, MessageBoxes& messages, QWidget* parent)
     : QWidget(parent, Qt::Window), grid_(grid), archive_(archive), materials_(ReadMaterialTable()) {
     setObjectName(QStringLiteral("StatisticsWindow"));
     setWindowTitle(QStringLiteral("Статистика"));
@@ -36,7 +38,9 @@ StatisticsWindow::StatisticsWindow(const TStringGrid& grid, const TArchive& arch
     top->addWidget(ProtocolButton);
     layout->addLayout(top);
 
-    auto* split = new QSplitter(Qt::Vertical, this);
+    // The figures on the left, the same records' chart on the right.
+    auto* sides = new QSplitter(Qt::Horizontal, this);
+    auto* split = new QSplitter(Qt::Vertical, sides);
     LotTable = new QTableWidget(split);
     LotTable->setObjectName(QStringLiteral("LotTable"));
     LotTable->verticalHeader()->hide();
@@ -49,17 +53,15 @@ StatisticsWindow::StatisticsWindow(const TStringGrid& grid, const TArchive& arch
     RecordTable->horizontalHeader()->setStretchLastSection(true);
     split->addWidget(LotTable);
     split->addWidget(RecordTable);
-    layout->addWidget(split, 1);
+    Chart = new ChartPanel(dialogs, clipboard, messages, sides);
+    sides->addWidget(split);
+    sides->addWidget(Chart);
+    sides->setStretchFactor(0, 3);
+    sides->setStretchFactor(1, 2);
+    layout->addWidget(sides, 1);
 
-    settle_.setSingleShot(true);
-    settle_.setInterval(100);
-    connect(&settle_, &QTimer::timeout, this, [this] { Recompute(); });
-    const auto changed = [this] { settle_.start(); };
-    connect(&grid_, &TStringGrid::SelectionChanged, this, changed);
-    connect(&grid_, &TStringGrid::RowCountChanged, this, changed);
-    connect(&grid_, &TStringGrid::CellsMoved, this, changed);
-    connect(&grid_, &TStringGrid::CellChanged, this, changed);
-    resize(860, 560);
+    follower_ = new TableFollower(grid_, [this] { Recompute(); }, this);
+    resize(1280, 620);
     Recompute();
 }
 
@@ -73,13 +75,15 @@ void StatisticsWindow::SetMaterials(const MaterialTable& materials) {
 }
 
 void StatisticsWindow::Recompute() {
-    settle_.stop();
+    follower_->Stop();
     const TableSelection selection = RecordsOfTable(grid_, archive_);
     const std::vector<Sample> samples = SamplesOf(archive_, selection.records);
     lots_ = ComputeLotStatistics(samples, materials_, PwlBox->isChecked());
     covered_ = static_cast<int>(selection.records.size());
     selectedOnly_ = selection.selectedOnly;
+    CoverLabel->setText(CoverText(selection));
     Show();
+    Chart->Show(archive_, selection.records, materials_);
 
     RecordTable->setRowCount(covered_);
     int row = 0;
@@ -102,8 +106,6 @@ void StatisticsWindow::Recompute() {
 }
 
 void StatisticsWindow::Show() {
-    CoverLabel->setText(selectedOnly_ ? QStringLiteral("По выделенным строкам: %1").arg(covered_)
-                                      : QStringLiteral("По всем записям: %1").arg(covered_));
     const bool pwl = PwlBox->isChecked();
     const QStringList heads = LotHeads(pwl);
     LotTable->clear();

@@ -2,12 +2,16 @@
 
 #include "compaction/LotStatistics.h"
 #include "compaction/MaterialTable.h"
+#include "compaction/TableFollower.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 
+class ChartPanel;
+class Clipboard;
+class FileDialogs;
+class MessageBoxes;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -18,13 +22,15 @@ struct TArchive;
 // "Статистика": the figures of the records the table shows, or of the rows
 // selected in it, per material and for the whole lot, with the compaction
 // coefficients and the verdicts where the lab set its materials; under them
-// every record with its Kу, those outside their limits in red. It follows
+// every record with its Kу, those outside their limits in red, and beside
+// them the same records' charts. It follows
 // the table: a new selection, a new archive, moved rows.
 class StatisticsWindow final : public QWidget {
     Q_OBJECT
 
 public:
-    StatisticsWindow(const TStringGrid& grid, const TArchive& archive, QWidget* parent = nullptr);
+    StatisticsWindow(const TStringGrid& grid, const TArchive& archive, FileDialogs& dialogs, Clipboard& clipboard,
+                     MessageBoxes& messages, QWidget* parent = nullptr);
 
     // Reads the materials and the table again and shows the figures.
     void Recompute();
@@ -44,6 +50,7 @@ public:
     QTableWidget* LotTable = nullptr;
     QTableWidget* RecordTable = nullptr;
     QPushButton* ProtocolButton = nullptr;
+    ChartPanel* Chart = nullptr;
 
 private:
     void Show();
@@ -54,7 +61,5 @@ private:
     std::vector<LotStatistics> lots_;
     int covered_ = 0;
     bool selectedOnly_ = false;
-    // The table changes a cell at a time while an archive renders: the
-    // figures follow once it has settled.
-    QTimer settle_;
+    TableFollower* follower_ = nullptr;
 };

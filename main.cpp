@@ -19,7 +19,7 @@
 #include "ui/TApplication.h"
 #include "ui/TForm1.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTextStream>
 
 #include <cstdio>
@@ -48,8 +48,9 @@ int RunCommand(const CommandLine& line, int argc, char* argv[]) {
         err << line.problem << '\n';
         return 2;
     case CommandLine::Mode::Export: {
-        // Fonts and PDF pages need a GUI application, but no display: labs run
-        // this on servers and from scheduled jobs.
+        // Fonts, PDF pages and the protocol's chart (Qt Charts draws through
+        // a graphics scene, which wants the widgets' application) need no
+        // display: labs run this on servers and from scheduled jobs.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // Scripts read stderr for the one line that says what failed; Qt's
         // notes about the environment (no runtime folder, no fonts cache)
@@ -58,7 +59,7 @@ int RunCommand(const CommandLine& line, int argc, char* argv[]) {
             if (type == QtCriticalMsg || type == QtFatalMsg)
                 std::fprintf(stderr, "%s\n", qPrintable(message));
         });
-        QGuiApplication app(argc, argv);
+        QApplication app(argc, argv);
         if (line.compaction) {
             // The materials of the settings file the window would use, unless named.
             QString settings = line.settings;

@@ -2,11 +2,16 @@
 
 #include "archive/Archive.h"
 #include "archive/MeasurementTexts.h"
+#include "charts/DensityChart.h"
+#include "charts/widgets/ChartPicture.h"
+#include "charts/widgets/DensityQChart.h"
 #include "compaction/LotTexts.h"
 #include "compaction/TableSamples.h"
 #include "output/MeasurementReport.h"
 #include "output/ReportResources.h"
 #include "report/ReportLayout.h"
+
+#include <memory>
 
 namespace {
 
@@ -45,6 +50,16 @@ PreparedReport PrepareCompactionProtocol(const ProtocolInput& input, const PageS
         return number ? ReportValue(text, NumberText{number->value, number->decimals}) : ReportValue(text);
     };
 
+    // The chart of the records along their measuring time, as the chart
+    // window draws it; none when nothing is to be drawn.
+    const DensityChart chart = MakeDensityChart(archive, input.records, input.materials, ChartAxis::Time);
+    QByteArray chartSvg;
+    if (!chart.series.empty()) {
+        const std::unique_ptr<QChart> drawn = MakeDensityQChart(chart, ChartAxis::Time);
+        chartSvg = ChartSvgAt(*drawn, QSizeF(680, 340), QStringLiteral("Плотность по времени измерения"));
+    }
+
+    CountedRecords chartRows(chartSvg.isEmpty() ? 0 : 1);
     CountedRecords lotRows(static_cast<int>(lotTexts.size()));
     CountedRecords recordRows(static_cast<int>(input.records.size()));
     const VariableValue value = [&](const QString& name) -> std::optional<ReportValue> {
@@ -99,6 +114,8 @@ PreparedReport PrepareCompactionProtocol(const ProtocolInput& input, const PageS
             return ShownTime(input.readAt);
         if (name == u"ДатаПечати")
             return ShownTime(input.printedAt);
+        if (name == u"График")
+            return ReportValue::Picture(chartSvg);
         if (name == u"Лаборант")
             return input.details.technician.trimmed();
         if (name == u"Проверил")
@@ -106,5 +123,7 @@ PreparedReport PrepareCompactionProtocol(const ProtocolInput& input, const PageS
         return std::nullopt;
     };
     return LayOutReport(report, value,
-                        RecordSources{{QStringLiteral("lots"), &lotRows}, {QStringLiteral("records"), &recordRows}});
+                        RecordSources{{QStringLiteral("lots"), &lotRows},
+                                      {QStringLiteral("chart"), &chartRows},
+                                      {QStringLiteral("records"), &recordRows}});
 }

@@ -211,6 +211,16 @@ QString WriteHtml(const PreparedReport& report, QIODevice& out, const ExportProg
                     columns;
             for (; row != table.rows.end() && row->page == p; ++row) {
                 html += QStringLiteral("<tr style=\"height: %1\">").arg(Px(row->height));
+                if (row->picture) {
+                    // The picture itself, as vectors a browser scales.
+                    html += QStringLiteral("<td colspan=\"%1\"><img width=\"%2\" height=\"%3\" alt=\"%4\" "
+                                           "src=\"data:image/svg+xml;base64,%5\"/></td></tr>\n")
+                                .arg(table.Columns())
+                                .arg(std::lround(row->picture->rect.width()))
+                                .arg(std::lround(row->picture->rect.height()))
+                                .arg(HtmlText(row->picture->name), QString::fromLatin1(row->picture->svg.toBase64()));
+                    continue;
+                }
                 int column = 0;
                 for (const TableCell& cell : row->cells) {
                     for (; column < cell.column; ++column)

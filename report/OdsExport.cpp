@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* OdsType = "application/vnd.oasis.opendocument.spreadsheet";
 
-QByteArray SpreadsheetContent(const PreparedReport& report, const ReportTable& table, const ExportProgress& progress) {
+QByteArray SpreadsheetContent(const PreparedReport& report, const ReportTable& table,
+                              const std::vector<Entry>& pictures, const ExportProgress& progress) {
     const auto breakBefore = [&](std::size_t row) {
         return table.rows[row].page > 0 && (row == 0 || table.rows[row - 1].page != table.rows[row].page);
     };
@@ -38,7 +39,7 @@ QByteArray SpreadsheetContent(const PreparedReport& report, const ReportTable& t
     decimals.erase(std::unique(decimals.begin(), decimals.end()), decimals.end());
 
     Xml xml;
-    xml.StartDocument("office:document-content");
+    xml.StartDocument("office:document-content", !pictures.empty());
     FontFaces(xml, cellStyles.Keys());
     xml.Start("office:automatic-styles");
     // A number shows as many decimals as the report's text of it.
@@ -109,11 +110,21 @@ QByteArray SpreadsheetContent(const PreparedReport& report, const ReportTable& t
             xml.Attribute("table:number-columns-repeated", QString::number(count));
         xml.End();
     };
+    std::size_t picture = 0;
     PageByPage(report, table, progress, [&](int, std::size_t first, std::size_t end) {
         for (std::size_t r = first; r < end; ++r) {
             const TableRow& row = table.rows[r];
             xml.Start("table:table-row");
             xml.Attribute("table:style-name", rowStyles(RowLookOf(row, breakBefore(r))));
+            if (row.picture) {
+                // The picture anchored to the row's first cell, over the row.
+                xml.Start("table:table-cell");
+                PictureFrame(xml, *row.picture, pictures[picture++].name);
+                xml.End();
+                emptyCells(std::max(1, table.Columns()) - 1);
+                xml.End();
+                continue;
+            }
             int column = 0;
             for (const TableCell& cell : row.cells) {
                 emptyCells(cell.column - column);
@@ -154,5 +165,8 @@ QByteArray SpreadsheetContent(const PreparedReport& report, const ReportTable& t
 }  // namespace
 
 QString WriteOds(const PreparedReport& report, QIODevice& out, const ExportProgress& progress) {
-    return WriteDocument(out, OdsType, SpreadsheetContent(report, TableOf(report), progress), report.page, "table-cell", "Default");
+    const ReportTable table = TableOf(report);
+    const std::vector<Entry> pictures = PictureFiles(table);
+    return WriteDocument(out, OdsType, SpreadsheetContent(report, table, pictures, progress), report.page,
+                         "table-cell", "Default", pictures);
 }

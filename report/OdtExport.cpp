@@ -17,7 +17,8 @@ namespace {
 
 constexpr const char* OdtType = "application/vnd.oasis.opendocument.text";
 
-QByteArray TextContent(const PreparedReport& report, const ReportTable& table, const ExportProgress& progress) {
+QByteArray TextContent(const PreparedReport& report, const ReportTable& table, const std::vector<Entry>& pictures,
+                       const ExportProgress& progress) {
     StyleNames<Look> looks(QStringLiteral("ce"));  // a cell style and its paragraph's, "P" and the same number
     StyleNames<long> rowStyles(QStringLiteral("ro"));
     for (const TableRow& row : table.rows) {
@@ -32,7 +33,7 @@ QByteArray TextContent(const PreparedReport& report, const ReportTable& table, c
     const double indent = table.edges.empty() ? 0 : std::max(0.0, table.edges.front() - report.page.leftMm * UnitsPerMm);
 
     Xml xml;
-    xml.StartDocument("office:document-content");
+    xml.StartDocument("office:document-content", !pictures.empty());
     FontFaces(xml, looks.Keys());
     xml.Start("office:automatic-styles");
     for (const char* name : {"Table1", "Table2"}) {
@@ -101,6 +102,7 @@ QByteArray TextContent(const PreparedReport& report, const ReportTable& table, c
         Paragraph(xml, {});
         xml.End();
     };
+    std::size_t picture = 0;
     PageByPage(report, table, progress, [&](int page, std::size_t first, std::size_t end) {
         if (first == end) {
             if (page > 0)
@@ -115,6 +117,18 @@ QByteArray TextContent(const PreparedReport& report, const ReportTable& table, c
             const TableRow& row = table.rows[r];
             xml.Start("table:table-row");
             xml.Attribute("table:style-name", rowStyles(std::lround(row.height * 100)));
+            if (row.picture) {
+                // One cell across the table, its paragraph holding the picture.
+                xml.Start("table:table-cell");
+                xml.Attribute("table:number-columns-spanned", QString::number(table.Columns()));
+                xml.Start("text:p");
+                PictureFrame(xml, *row.picture, pictures[picture++].name);
+                xml.End();
+                xml.End();
+                CoveredCells(xml, table.Columns() - 1);
+                xml.End();
+                continue;
+            }
             int column = 0;
             for (const TableCell& cell : row.cells) {
                 for (; column < cell.column; ++column)
@@ -143,5 +157,8 @@ QByteArray TextContent(const PreparedReport& report, const ReportTable& table, c
 }  // namespace
 
 QString WriteOdt(const PreparedReport& report, QIODevice& out, const ExportProgress& progress) {
-    return WriteDocument(out, OdtType, TextContent(report, TableOf(report), progress), report.page, "paragraph", "Standard");
+    const ReportTable table = TableOf(report);
+    const std::vector<Entry> pictures = PictureFiles(table);
+    return WriteDocument(out, OdtType, TextContent(report, table, pictures, progress), report.page, "paragraph",
+                         "Standard", pictures);
 }

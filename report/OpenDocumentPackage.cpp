@@ -81,7 +81,7 @@ QString WritePackage(QIODevice& out, const QByteArray& mimetype, const std::vect
     };
     QString failure = add("mimetype", mimetype, ZIP_CM_STORE);
     for (auto entry = entries.begin(); failure.isEmpty() && entry != entries.end(); ++entry)
-        failure = add(entry->name, entry->bytes, ZIP_CM_DEFLATE);
+        failure = add(entry->name.constData(), entry->bytes, ZIP_CM_DEFLATE);
     if (!failure.isEmpty())
         return failure;
     if (zip_close(archive.get()) < 0)

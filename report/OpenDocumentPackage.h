@@ -11,7 +11,7 @@ class QIODevice;
 namespace OpenDocument {
 
 struct Entry {
-    const char* name;
+    QByteArray name;
     QByteArray bytes;  // handed to libzip as they are; they live until the package is closed
 };
 

@@ -80,7 +80,7 @@ void Spanned(Xml& xml, const TableCell& cell) {
         xml.Attribute("table:number-columns-spanned", QString::number(cell.span));
 }
 
-QByteArray Manifest(const char* mimetype) {
+QByteArray Manifest(const char* mimetype, const std::vector<Entry>& pictures) {
     QByteArray bytes;
     QXmlStreamWriter writer(&bytes);
     writer.writeStartDocument();
@@ -99,6 +99,8 @@ QByteArray Manifest(const char* mimetype) {
     entry("content.xml", "text/xml");
     entry("styles.xml", "text/xml");
     entry("meta.xml", "text/xml");
+    for (const Entry& picture : pictures)
+        entry(picture.name.constData(), "image/svg+xml");
     writer.writeEndDocument();
     return bytes;
 }
@@ -177,12 +179,37 @@ void PageByPage(const PreparedReport& report, const ReportTable& table, const Ex
 }
 
 QString WriteDocument(QIODevice& out, const char* type, const QByteArray& content, const PageSetup& page,
-                      const char* family, const char* masterPage) {
-    return WritePackage(out, type,
-                        {{"META-INF/manifest.xml", Manifest(type)},
-                         {"content.xml", content},
-                         {"styles.xml", Styles(page, family, masterPage)},
-                         {"meta.xml", Meta()}});
+                      const char* family, const char* masterPage, const std::vector<Entry>& pictures) {
+    std::vector<Entry> entries{{"META-INF/manifest.xml", Manifest(type, pictures)},
+                               {"content.xml", content},
+                               {"styles.xml", Styles(page, family, masterPage)},
+                               {"meta.xml", Meta()}};
+    entries.insert(entries.end(), pictures.begin(), pictures.end());
+    return WritePackage(out, type, entries);
+}
+
+std::vector<Entry> PictureFiles(const ReportTable& table) {
+    std::vector<Entry> files;
+    for (const TableRow& row : table.rows)
+        if (row.picture)
+            files.push_back({"Pictures/picture" + QByteArray::number(static_cast<int>(files.size()) + 1) + ".svg",
+                             row.picture->svg});
+    return files;
+}
+
+void PictureFrame(Xml& xml, const PlacedPicture& picture, const QByteArray& file) {
+    xml.Start("draw:frame");
+    xml.Attribute("draw:name", picture.name);
+    xml.Attribute("text:anchor-type", "as-char");
+    xml.Attribute("svg:width", Cm(picture.rect.width()));
+    xml.Attribute("svg:height", Cm(picture.rect.height()));
+    xml.Start("draw:image");
+    xml.Attribute("xlink:href", QString::fromLatin1(file));
+    xml.Attribute("xlink:type", "simple");
+    xml.Attribute("xlink:show", "embed");
+    xml.Attribute("xlink:actuate", "onLoad");
+    xml.End();
+    xml.End();
 }
 
 }  // namespace OpenDocument

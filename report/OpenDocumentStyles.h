@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/OpenDocumentPackage.h"
 #include "report/OpenDocumentXml.h"
 #include "report/PreparedReport.h"
 #include "report/ReportExport.h"
@@ -80,7 +81,8 @@ void CoveredCells(Xml& xml, int count);
 // A cell's span, where it spans more than one column.
 void Spanned(Xml& xml, const TableCell& cell);
 
-QByteArray Manifest(const char* mimetype);
+// The package's files; pictures as "Pictures/..." with their SVG media type.
+QByteArray Manifest(const char* mimetype, const std::vector<Entry>& pictures = {});
 
 // No dates: the same report gives the same file.
 QByteArray Meta();
@@ -93,7 +95,13 @@ QByteArray Styles(const PageSetup& page, const char* family, const char* masterP
 // family's default on the report's page, and meta data. An error text, or
 // nothing when out has it all.
 QString WriteDocument(QIODevice& out, const char* type, const QByteArray& content, const PageSetup& page,
-                      const char* family, const char* masterPage);
+                      const char* family, const char* masterPage, const std::vector<Entry>& pictures = {});
+
+// The table's pictures as package files "Pictures/picture1.svg" ..., in the
+// order of its rows.
+std::vector<Entry> PictureFiles(const ReportTable& table);
+// A picture's frame, showing the package file of that name.
+void PictureFrame(Xml& xml, const PlacedPicture& picture, const QByteArray& file);
 
 // The rows of each page in turn, told to progress as each page is done.
 void PageByPage(const PreparedReport& report, const ReportTable& table, const ExportProgress& progress,

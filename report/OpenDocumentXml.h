@@ -25,7 +25,9 @@ public:
     void End() { writer_.writeEndElement(); }
     void Characters(const QString& text) { writer_.writeCharacters(text); }
 
-    void StartDocument(const char* root) {
+    // withPictures: also the namespaces of drawings and links, which only a
+    // document with pictures declares (the others stay as they were).
+    void StartDocument(const char* root, bool withPictures = false) {
         writer_.writeStartDocument();
         Start(root);
         static const char* const namespaces[][2] = {
@@ -40,6 +42,10 @@ public:
         };
         for (const auto& [prefix, uri] : namespaces)
             Attribute(prefix, uri);
+        if (withPictures) {
+            Attribute("xmlns:draw", "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0");
+            Attribute("xmlns:xlink", "http://www.w3.org/1999/xlink");
+        }
         Attribute("office:version", "1.2");
     }
 

@@ -3,6 +3,7 @@
 #include "report/NumberText.h"
 #include "report/ReportTemplate.h"
 
+#include <QByteArray>
 #include <QRectF>
 #include <QString>
 
@@ -10,7 +11,7 @@
 #include <vector>
 
 // A report laid out: page after page of text objects at their places, with
-// their final texts. The one input of the preview, printing and every export.
+// their final texts, and the pictures the caller gave. The one input of the preview, printing and every export.
 
 struct PlacedText {
     TextObject style;  // font, frame and alignment; its text and place as in the template
@@ -21,8 +22,17 @@ struct PlacedText {
     std::optional<NumberText> number = std::nullopt;
 };
 
+// A picture at its place: an SVG document, drawn as vectors where the device
+// keeps them (PDF, printers) and as pixels elsewhere.
+struct PlacedPicture {
+    QString name;  // of its template object
+    QRectF rect;
+    QByteArray svg;
+};
+
 struct PreparedPage {
     std::vector<PlacedText> texts;
+    std::vector<PlacedPicture> pictures = {};
 };
 
 struct PreparedReport {

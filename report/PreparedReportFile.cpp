@@ -9,8 +9,10 @@
 namespace {
 
 const QString Format = QStringLiteral("vel prepared report");
-// 2: a text's number is kept with it.
-constexpr int Version = 2;
+// 2: a text's number is kept with it. 3: pictures (written only by a
+// report that has some, so a report without stays readable where version 3
+// is not known).
+constexpr int Version = 3;
 
 QJsonObject PageJson(const PageSetup& page) {
     return {{"width", page.widthMm},   {"height", page.heightMm}, {"landscape", page.landscape},
@@ -84,7 +86,20 @@ QByteArray WritePreparedReport(const PreparedReport& report) {
             texts.append(TextJson(text));
         pages.append(texts);
     }
-    const QJsonObject root{{"format", Format}, {"version", Version}, {"page", PageJson(report.page)}, {"pages", pages}};
+    QJsonArray pictures;
+    for (std::size_t p = 0; p < report.pages.size(); ++p)
+        for (const PlacedPicture& picture : report.pages[p].pictures)
+            pictures.append(QJsonObject{{"page", static_cast<int>(p)},
+                                        {"name", picture.name},
+                                        {"x", picture.rect.x()},
+                                        {"y", picture.rect.y()},
+                                        {"w", picture.rect.width()},
+                                        {"h", picture.rect.height()},
+                                        {"svg", QString::fromLatin1(picture.svg.toBase64())}});
+    QJsonObject root{{"format", Format}, {"version", pictures.isEmpty() ? 2 : Version},
+                     {"page", PageJson(report.page)}, {"pages", pages}};
+    if (!pictures.isEmpty())
+        root.insert(QStringLiteral("pictures"), pictures);
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -107,6 +122,17 @@ PreparedReportReading ReadPreparedReport(const QByteArray& bytes) {
                 placed.number = ParseNumberText(placed.text);
             prepared.texts.push_back(std::move(placed));
         }
+    }
+    for (const QJsonValue& value : root.value(QLatin1String("pictures")).toArray()) {
+        const QJsonObject json = value.toObject();
+        const int page = json.value(QLatin1String("page")).toInt(-1);
+        if (page < 0 || page >= static_cast<int>(report.pages.size()))
+            continue;
+        report.pages[static_cast<std::size_t>(page)].pictures.push_back(
+            {json.value(QLatin1String("name")).toString(),
+             QRectF(json.value(QLatin1String("x")).toDouble(), json.value(QLatin1String("y")).toDouble(),
+                    json.value(QLatin1String("w")).toDouble(), json.value(QLatin1String("h")).toDouble()),
+             QByteArray::fromBase64(json.value(QLatin1String("svg")).toString().toLatin1())});
     }
     return {std::move(report), {}};
 }

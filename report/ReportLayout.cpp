@@ -42,6 +42,11 @@ void PlaceBand(const Band& band, double left, double top, int page, int pages, c
         into.texts.push_back(
             {style, QRectF(left + object.left, top + object.top, object.width, object.height), text, number});
     }
+    for (const PictureObject& object : band.pictures)
+        if (const std::optional<ReportValue> picture = value(object.source); picture && !picture->picture.isEmpty())
+            into.pictures.push_back({object.name,
+                                     QRectF(left + object.left, top + object.top, object.width, object.height),
+                                     picture->picture});
 }
 
 class Pages {

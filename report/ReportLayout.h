@@ -3,6 +3,7 @@
 #include "report/PreparedReport.h"
 #include "report/ReportTemplate.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -37,13 +38,20 @@ private:
     int current_ = 0;
 };
 
-// A variable's value: its text, and the number it shows where it is one.
+// A variable's value: its text, and the number it shows where it is one; or,
+// for a picture object, the picture (an SVG document).
 struct ReportValue {
     ReportValue(QString shown) : text(std::move(shown)) {}
     ReportValue(QString shown, std::optional<NumberText> value) : text(std::move(shown)), number(value) {}
+    static ReportValue Picture(QByteArray svg) {
+        ReportValue value{QString()};
+        value.picture = std::move(svg);
+        return value;
+    }
 
     QString text;
     std::optional<NumberText> number;
+    QByteArray picture;
 };
 
 // A variable's value by its name, or nothing when the name is not the

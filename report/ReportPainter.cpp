@@ -1,8 +1,11 @@
 #include "report/ReportPainter.h"
 
+#include <QBuffer>
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QSvgRenderer>
 
 #include <algorithm>
 #include <cmath>
@@ -43,5 +46,36 @@ void PaintReportPage(QPainter& painter, const PreparedPage& page, double unitsTo
         painter.drawText(rect, alignment | Qt::TextSingleLine, text.text);
         painter.restore();
     }
+    for (const PlacedPicture& picture : page.pictures) {
+        QSvgRenderer svg(picture.svg);
+        if (!svg.isValid())
+            continue;  // a damaged file's picture: the page without it
+        const QRectF rect(picture.rect.left() * unitsToDevice, picture.rect.top() * unitsToDevice,
+                          picture.rect.width() * unitsToDevice, picture.rect.height() * unitsToDevice);
+        svg.setAspectRatioMode(Qt::KeepAspectRatio);
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        svg.render(&painter, rect);
+        painter.restore();
+    }
     painter.restore();
+}
+
+QByteArray PicturePng(const PlacedPicture& picture, double pixelsPerUnit) {
+    const QSize size(std::max(1, static_cast<int>(std::lround(picture.rect.width() * pixelsPerUnit))),
+                     std::max(1, static_cast<int>(std::lround(picture.rect.height() * pixelsPerUnit))));
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QSvgRenderer svg(picture.svg);
+    if (svg.isValid()) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        svg.setAspectRatioMode(Qt::KeepAspectRatio);
+        svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }

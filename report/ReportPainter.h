@@ -2,6 +2,8 @@
 
 #include "report/PreparedReport.h"
 
+#include <QByteArray>
+
 class QPainter;
 
 // Paints one prepared page onto any painter (a window, a printer, a PDF
@@ -9,3 +11,7 @@ class QPainter;
 // the paper's top-left corner at the painter's origin. Texts in their fonts,
 // centred where the template says so, frames as thin lines.
 void PaintReportPage(QPainter& painter, const PreparedPage& page, double unitsToDevice);
+
+// A picture as pixels, for the files that take no vectors: its place at so
+// many pixels a layout unit, on white.
+QByteArray PicturePng(const PlacedPicture& picture, double pixelsPerUnit);

@@ -65,6 +65,16 @@ ReportTable TableOf(const PreparedReport& report) {
             }
             table.rows.push_back(std::move(row));
         }
+        // Pictures among the rows of their page, each before the row of
+        // texts that starts where it does.
+        for (const PlacedPicture& picture : report.pages[p].pictures) {
+            const auto pageEnd = std::find_if(table.rows.begin(), table.rows.end(),
+                                              [&](const TableRow& r) { return r.page > static_cast<int>(p); });
+            const auto at = std::find_if(table.rows.begin(), pageEnd, [&](const TableRow& r) {
+                return r.page == static_cast<int>(p) && Key(r.top) >= Key(picture.rect.top());
+            });
+            table.rows.insert(at, TableRow{static_cast<int>(p), picture.rect.top(), picture.rect.height(), {}, &picture});
+        }
     }
     return table;
 }

@@ -10,7 +10,8 @@
 // columns (spreadsheets, documents, HTML): the texts that share a top form a
 // row, the texts' left edges are the column edges across the whole report, so
 // every page lines up alike, and a text reaching over further edges (a title,
-// a page number) spans those columns.
+// a page number) spans those columns. A picture takes a row of its own at
+// its top.
 
 struct TableCell {
     int column = 0;
@@ -25,6 +26,8 @@ struct TableRow {
     double top = 0;     // on the page, in layout units
     double height = 0;  // of its highest text
     std::vector<TableCell> cells;  // left to right, none overlapping
+    // A row of its own for a picture, across every column, without cells.
+    const PlacedPicture* picture = nullptr;
 };
 
 struct ReportTable {

@@ -29,6 +29,20 @@ struct TextObject {
     bool operator==(const TextObject&) const = default;
 };
 
+// A picture the caller gives (a chart): the layout asks the caller for the
+// value of its source, as for a variable, and places the picture that value
+// carries, scaled into the object's place; nothing where there is none.
+struct PictureObject {
+    QString name;
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+    QString source;
+
+    bool operator==(const PictureObject&) const = default;
+};
+
 // A report prints its title once, a page header and footer on every page,
 // then its data bands in the order of the template, each once per record of
 // its data source, each after its group header (which comes again at the
@@ -45,6 +59,7 @@ struct Band {
     // Data bands and group headers: the records they belong to, by the name
     // the caller gives them ("" for a report of one data band).
     QString dataSource;
+    std::vector<PictureObject> pictures = {};
 
     bool operator==(const Band&) const = default;
 };

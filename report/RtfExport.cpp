@@ -1,5 +1,6 @@
 #include "report/RtfExport.h"
 
+#include "report/ReportPainter.h"
 #include "report/ReportTable.h"
 
 #include <QHash>
@@ -139,6 +140,20 @@ QString WriteRtf(const PreparedReport& report, QIODevice& out, const ExportProgr
             breakBefore = "\\pagebb";
         }
         for (; row != table.rows.end() && row->page == p; ++row) {
+            if (row->picture) {
+                // One cell across the table holding the picture as a PNG
+                // (RTF readers know no SVG), at twice the screen's pixels.
+                const QRectF& place = row->picture->rect;
+                rtf += "\\trowd\\trgaph0\\trleft" + edges.front() + "\\trrh" +
+                       QByteArray::number(TwipsOfUnits(row->height)) + "\\cellx" + edges.back() + '\n';
+                rtf += "\\pard\\intbl" + std::exchange(breakBefore, {}) + "\\plain{\\pict\\pngblip\\picw" +
+                       QByteArray::number(std::lround(place.width() * 2)) + "\\pich" +
+                       QByteArray::number(std::lround(place.height() * 2)) + "\\picwgoal" +
+                       QByteArray::number(TwipsOfUnits(place.width())) + "\\pichgoal" +
+                       QByteArray::number(TwipsOfUnits(place.height())) + '\n' +
+                       PicturePng(*row->picture, 2).toHex() + "}\\cell\\row\n";
+                continue;
+            }
             // RTF has no column spans: a cell simply ends further right, and
             // the columns no cell takes are one empty cell each stretch.
             QByteArray cells = "\\trowd\\trgaph0\\trleft" + edges.front() + "\\trrh" +

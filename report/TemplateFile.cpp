@@ -64,6 +64,20 @@ TextObject ReadObject(const QJsonObject& json, const QString& where) {
     return object;
 }
 
+PictureObject ReadPicture(const QJsonObject& json, const QString& where) {
+    PictureObject picture;
+    picture.name = json.value(QLatin1String("name")).toString();
+    picture.left = Number(json, "left", where, 0.0);
+    picture.top = Number(json, "top", where, 0.0);
+    picture.width = Number(json, "width", where, std::nullopt);
+    picture.height = Number(json, "height", where, std::nullopt);
+    const QJsonValue source = json.value(QLatin1String("source"));
+    if (!source.isString())
+        throw Refused((where + QStringLiteral(": \"source\" must be a text")).toStdString());
+    picture.source = source.toString();
+    return picture;
+}
+
 Band ReadBand(const QJsonObject& json, const QString& where) {
     Band band;
     band.kind = KindNamed(json.value(QLatin1String("kind")).toString(), where);
@@ -74,6 +88,10 @@ Band ReadBand(const QJsonObject& json, const QString& where) {
     const QJsonArray objects = json.value(QLatin1String("objects")).toArray();
     for (qsizetype i = 0; i < objects.size(); ++i)
         band.objects.push_back(ReadObject(objects[i].toObject(), where + QStringLiteral(", object %1").arg(i + 1)));
+    const QJsonArray pictures = json.value(QLatin1String("pictures")).toArray();
+    for (qsizetype i = 0; i < pictures.size(); ++i)
+        band.pictures.push_back(
+            ReadPicture(pictures[i].toObject(), where + QStringLiteral(", picture %1").arg(i + 1)));
     return band;
 }
 

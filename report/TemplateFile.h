@@ -17,11 +17,13 @@
 //                  "name": "...", "height": 37.8, "printOnFirstPage": true, "dataSource": "records",
 //                  "objects": [ { "name": "...", "left": 0, "top": 0, "width": 699.2, "height": 26.5,
 //                                 "font": { "family": "Times New Roman", "height": -21, "bold": true },
-//                                 "frame": false, "centred": true, "text": "[Title]" } ] } ] }
+//                                 "frame": false, "centred": true, "text": "[Title]" } ],
+//                  "pictures": [ { "name": "...", "left": 0, "top": 0, "width": 680, "height": 380,
+//                                  "source": "Chart" } ] } ] }
 //
 // Page sizes and margins are in mm, band and object sizes in layout units.
-// "height" of a band, and "width", "height" and "text" of an object are
-// required; everything else has the defaults of ReportTemplate.h.
+// "height" of a band, "width", "height" and "text" of an object and
+// "width", "height" and "source" of a picture are required; everything else has the defaults of ReportTemplate.h.
 
 struct TemplateReading {
     std::optional<ReportTemplate> report;  // empty when refused

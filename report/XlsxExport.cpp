@@ -1,6 +1,7 @@
 #include "report/XlsxExport.h"
 
 #include "report/NumberText.h"
+#include "report/ReportPainter.h"
 #include "report/ReportTable.h"
 
 #include <QFile>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -265,6 +267,7 @@ QString WriteWorkbook(const PreparedReport& report, const QByteArray& path, cons
     if (table.Columns() > LXW_COL_MAX)
         return QStringLiteral("the report has %1 columns, a worksheet holds %2").arg(table.Columns()).arg(LXW_COL_MAX);
 
+    std::deque<QByteArray> pictures;  // the workbook may read them until it is gone
     Workbook workbook(workbook_new(path.constData()));
     if (!workbook)
         return QStringLiteral("the workbook cannot be started");
@@ -292,9 +295,23 @@ QString WriteWorkbook(const PreparedReport& report, const QByteArray& path, cons
         // the pages where they fill up.
         if (r > 0 && r < table.rows.size() && table.rows[r].page == p && breaks.size() < LXW_BREAKS_MAX)
             breaks.push_back(static_cast<lxw_row_t>(r));
-        for (; r < table.rows.size() && table.rows[r].page == p; ++r)
+        for (; r < table.rows.size() && table.rows[r].page == p; ++r) {
             if (QString failure = WriteRow(sheet, formats, static_cast<lxw_row_t>(r), table.rows[r]); !failure.isEmpty())
                 return failure;
+            if (const PlacedPicture* picture = table.rows[r].picture) {
+                // As a PNG at twice the screen's pixels, scaled to its place
+                // (a workbook takes no SVG Excel of every age shows).
+                const QByteArray& png = pictures.emplace_back(PicturePng(*picture, 2));
+                lxw_image_options options{};
+                options.x_scale = 0.5;
+                options.y_scale = 0.5;
+                options.object_position = LXW_OBJECT_DONT_MOVE_DONT_SIZE;
+                if (const lxw_error error = worksheet_insert_image_buffer_opt(
+                        sheet, static_cast<lxw_row_t>(r), 0, reinterpret_cast<const unsigned char*>(png.constData()),
+                        static_cast<size_t>(png.size()), &options))
+                    return Failure(QStringLiteral("the picture in row %1").arg(r + 1), error);
+            }
+        }
         if (progress)
             progress(p + 1, pages);
     }

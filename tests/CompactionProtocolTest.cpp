@@ -7,6 +7,7 @@
 
 #include "archive/Archive.h"
 #include "archive/ArchiveFile.h"
+#include "charts/widgets/ChartColors.h"
 #include "compaction/LotTexts.h"
 #include "report/NumberText.h"
 #include "report/ReportExport.h"
@@ -17,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -32,6 +36,50 @@ const char* const LabSettings =
     "Reference3=2400\nMinimumK3=0.98\nReference4=2400\nMinimumK4=0.98\nMaximumK4=1.02\n"
     "[Protocol]\nObject=Дорога Р-255, ПК 12+00\nLayer=Верхний слой покрытия\nTestDate=12.12.2026\n"
     "Technician=Петрова А. В.\nChecker=Сидоров И. И.\n";
+
+// The straight segments ("x y l") the PDF's compressed page contents draw.
+int LineSegments(const QString& pdf) {
+    QFile file(pdf);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    static const QRegularExpression segment(QStringLiteral(R"((^|\s)-?[\d.]+ -?[\d.]+ l(?=\s))"));
+    int segments = 0;
+    for (qsizetype at = bytes.indexOf("stream\n"); at >= 0; at = bytes.indexOf("stream\n", at + 1)) {
+        const qsizetype start = at + 7;
+        const qsizetype end = bytes.indexOf("endstream", start);
+        if (end < 0)
+            break;
+        // qUncompress wants the zlib data behind a size, which it grows from.
+        QByteArray packed("\x00\x10\x00\x00", 4);
+        packed += bytes.mid(start, end - start);
+        const QString content = QString::fromLatin1(qUncompress(packed));
+        for (auto match = segment.globalMatch(content); match.hasNext(); match.next())
+            ++segments;
+    }
+    return segments;
+}
+
+// The pixels near a colour on the first page of a PDF, printed at 50 dpi.
+int FirstPagePixels(const QString& pdf, const QColor& color) {
+    QTemporaryDir folder;
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                              QStringLiteral("1"), QStringLiteral("-r"), QStringLiteral("50"),
+                                              QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+                                              folder.filePath(QStringLiteral("page"))});
+    if (!render.waitForFinished(120000) || render.exitCode() != 0)
+        return -1;
+    const QImage page(folder.filePath(QStringLiteral("page.png")));
+    int count = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor pixel = page.pixelColor(x, y);
+            count += std::abs(pixel.red() - color.red()) < 30 && std::abs(pixel.green() - color.green()) < 30 &&
+                     std::abs(pixel.blue() - color.blue()) < 30;
+        }
+    return count;
+}
 
 class CompactionProtocolTest : public ::testing::Test {
 protected:
@@ -161,6 +209,17 @@ TEST_F(CompactionProtocolTest, TheCommandLineWritesEveryFormatAndLibreOfficeRead
                 lines << line.trimmed();
         EXPECT_EQ(FirstMissing(QStringList(wanted.begin(), wanted.begin() + 7), lines), QString());
         EXPECT_TRUE(lines.contains(QStringLiteral("Проверил ____________________ Сидоров И. И.")));
+        // The chart came as vectors, not as an image: the PDF holds none,
+        // and its pages draw the chart's line through the 2677 densities,
+        // segment after segment (the report draws no other line than its
+        // frames, which are rectangles).
+        EXPECT_GE(LineSegments(exported(QStringLiteral("pdf"))), 2677 - 17);
+        EXPECT_GT(FirstPagePixels(exported(QStringLiteral("pdf")), MaterialColor(1)), 50);
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), exported(QStringLiteral("pdf"))});
+        ASSERT_TRUE(images.waitForFinished(120000));
+        const QStringList listed = QString::fromUtf8(images.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+        EXPECT_EQ(listed.size(), 2) << "the header lines only: " << listed.join(QLatin1Char('\n')).toStdString();
     }
     if (OfficeReader::Program().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
@@ -194,6 +253,20 @@ TEST_F(CompactionProtocolTest, TheCommandLineWritesEveryFormatAndLibreOfficeRead
                 lines << line.trimmed();
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_EQ(FirstMissing(wanted, lines), QString());
+    }
+
+    // And the chart: LibreOffice prints each file with it on the first page
+    // (from the SVG of the OpenDocument files and HTML, the PNG of RTF and
+    // XLSX), in the colour of material 1, which nothing else is drawn in.
+    const QStringList printed{exported(QStringLiteral("odt")), exported(QStringLiteral("ods")),
+                              exported(QStringLiteral("html")), exported(QStringLiteral("rtf")),
+                              exported(QStringLiteral("xlsx"))};
+    ASSERT_TRUE(OfficeReader::Convert(folder.path(), QStringLiteral("pdf"), printed, output)) << output.toStdString();
+    for (const char* extension : {"odt", "ods", "html", "rtf", "xlsx"}) {
+        SCOPED_TRACE(extension);
+        EXPECT_GT(FirstPagePixels(folder.filePath(QStringLiteral("converted/protocol-%1.pdf").arg(QLatin1String(extension))),
+                                  MaterialColor(1)),
+                  50);
     }
 }
 

@@ -59,6 +59,26 @@ TEST(PreparedReportFileTest, AReportOpensAgainAsItWasSaved) {
     ExpectSame(*reading.report, written);
 }
 
+// A picture goes with its page; a report without pictures stays a file of
+// the version before them, which the programs before them read.
+TEST(PreparedReportFileTest, PicturesAreKeptWithTheirPages) {
+    PreparedReport written = TwoPages();
+    EXPECT_TRUE(WritePreparedReport(written).contains("\"version\":2"));
+    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="5" height="5"/></svg>)";
+    written.pages.at(1).pictures.push_back({QStringLiteral("ChartPicture"), QRectF(10, 20, 300, 150), svg});
+    const QByteArray bytes = WritePreparedReport(written);
+    EXPECT_TRUE(bytes.contains("\"version\":3"));
+    const PreparedReportReading reading = ReadPreparedReport(bytes);
+    ASSERT_TRUE(reading.report) << reading.error.toStdString();
+    ExpectSame(*reading.report, written);
+    EXPECT_TRUE(reading.report->pages.at(0).pictures.empty());
+    ASSERT_EQ(reading.report->pages.at(1).pictures.size(), 1u);
+    const PlacedPicture& picture = reading.report->pages.at(1).pictures[0];
+    EXPECT_EQ(picture.name, QStringLiteral("ChartPicture"));
+    EXPECT_EQ(picture.rect, QRectF(10, 20, 300, 150));
+    EXPECT_EQ(picture.svg, svg);
+}
+
 // A file of the first version kept no numbers: the texts of its variables
 // in the report's notation give them, so it exports as it did.
 TEST(PreparedReportFileTest, AFileOfTheFirstVersionGetsItsNumbersFromItsTexts) {
@@ -86,7 +106,7 @@ TEST(PreparedReportFileTest, RefusesOtherFilesAndLaterVersions) {
         {"", "not a prepared report"},
         {"{\"format\": \"something else\", \"version\": 1}", "not a prepared report"},
         {"[1]", "not a prepared report"},
-        {"{\"format\": \"vel prepared report\", \"version\": 3, \"pages\": []}",
+        {"{\"format\": \"vel prepared report\", \"version\": 4, \"pages\": []}",
          "a prepared report of a later version of the program"},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QStringList>
 
 #include <vector>
@@ -142,6 +144,34 @@ TEST_F(ReportLayoutTest, DataSourcesInTurnWithTheirGroupHeadersAndTheSummary) {
     rowsNow = &one;
     EXPECT_EQ(PageTexts(LayOutReport(report, value, RecordSources{{"lots", &five}, {"rows", &one}}))[1].mid(1, 3),
               (QStringList{"No", "Rows", "row 1"}));
+}
+
+// A picture goes where its band does, with the caller's picture; a source
+// that gives none places nothing.
+TEST_F(ReportLayoutTest, PicturesTakeTheCallersPictureAtTheirPlace) {
+    report.bands[1].pictures = {{QStringLiteral("Chart"), 5, 2, 80, 6, QStringLiteral("Picture")}};
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+    CountedRecords records(2);
+    const auto layOut = [&](const QByteArray& picture) {
+        return LayOutReport(report, [&](const QString& name) -> std::optional<ReportValue> {
+            if (name == QLatin1String("Picture"))
+                return ReportValue::Picture(picture);
+            return std::nullopt;
+        }, records);
+    };
+    const PreparedReport shown = layOut(svg);
+    const std::vector<PlacedPicture>& pictures = shown.pages.at(0).pictures;
+    ASSERT_EQ(pictures.size(), 2u) << "one a record";
+    const std::vector<PlacedText>& texts = shown.pages[0].texts;
+    const auto first =
+        std::find_if(texts.begin(), texts.end(), [](const PlacedText& t) { return t.style.name == "No"; });
+    ASSERT_NE(first, texts.end());
+    EXPECT_EQ(pictures[0].name, QStringLiteral("Chart"));
+    EXPECT_EQ(pictures[0].svg, svg);
+    EXPECT_DOUBLE_EQ(pictures[0].rect.left(), first->rect.left() + 5);
+    EXPECT_DOUBLE_EQ(pictures[0].rect.top(), first->rect.top() + 2);
+    EXPECT_DOUBLE_EQ(pictures[1].rect.top(), pictures[0].rect.top() + report.bands[1].height);
+    EXPECT_TRUE(layOut(QByteArray()).pages.at(0).pictures.empty());
 }
 
 TEST_F(ReportLayoutTest, ABandTallerThanAPageStillGoesOnOne) {

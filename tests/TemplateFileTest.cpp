@@ -47,6 +47,15 @@ TEST(TemplateFileTest, ReadsPageBandsAndObjects) {
     EXPECT_EQ(report.Find(BandKind::MasterData), nullptr);
 }
 
+TEST(TemplateFileTest, ReadsPictures) {
+    const TemplateReading reading = ReadReportTemplate(R"({"bands": [{"kind": "MasterData", "height": 372,
+        "pictures": [{"name": "ChartPicture", "left": 1, "top": 30, "width": 680, "height": 340, "source": "Chart"}]}]})");
+    ASSERT_TRUE(reading.report) << reading.error.toStdString();
+    ASSERT_EQ(reading.report->bands.at(0).pictures.size(), 1u);
+    EXPECT_EQ(reading.report->bands[0].pictures[0],
+              (PictureObject{QStringLiteral("ChartPicture"), 1, 30, 680, 340, QStringLiteral("Chart")}));
+}
+
 TEST(TemplateFileTest, RefusesWhatIsNoTemplateAndSaysWhere) {
     struct Case {
         const char* json;
@@ -60,6 +69,8 @@ TEST(TemplateFileTest, RefusesWhatIsNoTemplateAndSaysWhere) {
         {R"({"bands": [{"kind": "MasterData", "height": 5, "objects": [{"width": 1, "height": 1}]}]})",
          "band 1, object 1: \"text\" must be a text"},
         {R"({"page": {"width": "wide"}})", "page: \"width\" must be a number"},
+        {R"({"bands": [{"kind": "MasterData", "height": 5, "pictures": [{"width": 1, "height": 1}]}]})",
+         "band 1, picture 1: \"source\" must be a text"},
     };
     for (const Case& c : cases) {
         const TemplateReading reading = ReadReportTemplate(c.json);

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr char SourceProperty[] = "source";
+constexpr int ManyPoints = 300;
 
 // Labels on round values however odd the range the chart needs.
 void RoundTicks(QValueAxis& axis, double low, double high, int most) {
@@ -84,7 +85,9 @@ std::unique_ptr<QChart> MakeDensityQChart(const DensityChart& chart, ChartAxis a
         auto* line = new QLineSeries;
         line->setName(source.name);
         line->setPen(QPen(color, 1.5));
-        line->setPointsVisible(true);
+        // Points of their own where they can be told apart; a long read-out
+        // reads better as its line.
+        line->setPointsVisible(source.points.size() <= static_cast<std::size_t>(ManyPoints));
         line->setMarkerSize(5);
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(source.points.size()));
@@ -95,6 +98,8 @@ std::unique_ptr<QChart> MakeDensityQChart(const DensityChart& chart, ChartAxis a
         for (const ChartPoint& p : source.outside)
             outside->append(ShownX(p.x, axis), p.density);
     }
+    if (outside->count() > ManyPoints)
+        outside->setMarkerSize(6);
 
     // Lines reach well past the points, so that they stay across the chart
     // as it is panned or zoomed out; not so far that painting gives up their

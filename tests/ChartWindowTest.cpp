@@ -209,6 +209,8 @@ TEST_F(ChartPanelTest, TheWheelZoomsAroundThePointerTheMouseDragsAndHomeGoesBack
     EXPECT_GT(zoomed.first.second, 3);
     EXPECT_NEAR(Place(3, 2351).x(), at.x(), 1.5) << "the point under the pointer stays";
     EXPECT_NEAR(Place(3, 2351).y(), at.y(), 1.5);
+    EXPECT_FALSE(view.renderHints() & QPainter::Antialiasing) << "a moving chart is painted rough";
+    EXPECT_TRUE(PumpUntil([&] { return bool(view.renderHints() & QPainter::Antialiasing); })) << "and smooth at rest";
 
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at.toPoint());
     QTest::mouseMove(view.viewport(), at.toPoint() + QPoint(100, 0));

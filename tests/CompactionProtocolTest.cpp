@@ -60,12 +60,13 @@ int LineSegments(const QString& pdf) {
     return segments;
 }
 
-// The pixels near a colour on the first page of a PDF, printed at 50 dpi.
+// The pixels of a colour's hue (light shades of it too, as smoothing leaves
+// them beside a thin line) on the first page of a PDF printed at 100 dpi.
 int FirstPagePixels(const QString& pdf, const QColor& color) {
     QTemporaryDir folder;
     QProcess render;
     render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                              QStringLiteral("1"), QStringLiteral("-r"), QStringLiteral("50"),
+                                              QStringLiteral("1"), QStringLiteral("-r"), QStringLiteral("100"),
                                               QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
                                               folder.filePath(QStringLiteral("page"))});
     if (!render.waitForFinished(120000) || render.exitCode() != 0)
@@ -75,8 +76,7 @@ int FirstPagePixels(const QString& pdf, const QColor& color) {
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x) {
             const QColor pixel = page.pixelColor(x, y);
-            count += std::abs(pixel.red() - color.red()) < 30 && std::abs(pixel.green() - color.green()) < 30 &&
-                     std::abs(pixel.blue() - color.blue()) < 30;
+            count += pixel.hsvSaturation() > 60 && std::abs(pixel.hsvHue() - color.hsvHue()) < 15;
         }
     return count;
 }
@@ -214,7 +214,7 @@ TEST_F(CompactionProtocolTest, TheCommandLineWritesEveryFormatAndLibreOfficeRead
         // segment after segment (the report draws no other line than its
         // frames, which are rectangles).
         EXPECT_GE(LineSegments(exported(QStringLiteral("pdf"))), 2677 - 17);
-        EXPECT_GT(FirstPagePixels(exported(QStringLiteral("pdf")), MaterialColor(1)), 50);
+        EXPECT_GT(FirstPagePixels(exported(QStringLiteral("pdf")), MaterialColor(1)), 200);
         QProcess images;
         images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), exported(QStringLiteral("pdf"))});
         ASSERT_TRUE(images.waitForFinished(120000));
@@ -266,7 +266,7 @@ TEST_F(CompactionProtocolTest, TheCommandLineWritesEveryFormatAndLibreOfficeRead
         SCOPED_TRACE(extension);
         EXPECT_GT(FirstPagePixels(folder.filePath(QStringLiteral("converted/protocol-%1.pdf").arg(QLatin1String(extension))),
                                   MaterialColor(1)),
-                  50);
+                  200);
     }
 }
 

@@ -17,6 +17,11 @@ for file in ./usr/bin/vel ./usr/lib/udev/rules.d/70-vel-meter.rules ./usr/share/
             ./usr/share/doc/vel/copyright ./usr/share/doc/vel/changelog.gz ./usr/share/man/man1/vel.1.gz; do
     grep -q " $file\$" <<<"$listing" || { echo "missing from the package: $file"; echo "$listing"; exit 1; }
 done
+# Every picture the manual shows comes with it.
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+for picture in $(grep -o 'src="[^"]*"' "$source_dir/Help/index.html" | sed 's/src="\(.*\)"/\1/'); do
+    grep -q " ./usr/share/vel/Help/$picture\$" <<<"$listing" || { echo "the manual's $picture is not in the package"; exit 1; }
+done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 # The linked libraries (libc6 and libstdc++6 among them) as dpkg-shlibdeps

@@ -26,6 +26,17 @@ DensityChartView::DensityChartView(QWidget* parent) : QChartView(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setRubberBand(QChartView::NoRubberBand);
     setToolTip(QString());
+    resting_.setSingleShot(true);
+    resting_.setInterval(150);
+    connect(&resting_, &QTimer::timeout, this, [this] {
+        setRenderHint(QPainter::Antialiasing);
+        viewport()->update();
+    });
+}
+
+void DensityChartView::Moving() {
+    setRenderHint(QPainter::Antialiasing, false);
+    resting_.start();
 }
 
 void DensityChartView::SetChart(const DensityChart& model, ChartAxis axis) {
@@ -42,6 +53,7 @@ void DensityChartView::ZoomAt(const QPointF& at, bool in) {
     const QRectF area = c->plotArea();
     const QPointF centre = area.contains(at) ? at : area.center();
     const double factor = in ? 1 / ZoomStep : ZoomStep;
+    Moving();
     // The point under the pointer stays where it is.
     const QRectF shown(centre.x() - (centre.x() - area.left()) * factor, centre.y() - (centre.y() - area.top()) * factor,
                        area.width() * factor, area.height() * factor);
@@ -106,6 +118,7 @@ void DensityChartView::mouseMoveEvent(QMouseEvent* event) {
         const QPoint moved = at - *dragFrom_;
         dragFrom_ = at;
         // Scrolling moves the view, so the picture moves the other way.
+        Moving();
         chart()->scroll(-moved.x(), moved.y());
         event->accept();
         return;

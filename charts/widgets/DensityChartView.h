@@ -3,6 +3,7 @@
 #include "charts/DensityChart.h"
 
 #include <QChartView>
+#include <QTimer>
 
 #include <functional>
 
@@ -38,7 +39,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // While the chart moves under the wheel or the mouse it is painted
+    // without smoothing, which takes two thirds of a frame of a full
+    // archive; once it rests, smooth again.
+    void Moving();
+
     DensityChart model_;
     ChartAxis axis_ = ChartAxis::Order;
     std::optional<QPoint> dragFrom_;
+    QTimer resting_;
 };

@@ -71,6 +71,9 @@ std::unique_ptr<QChart> MakeDensityQChart(const DensityChart& chart, ChartAxis a
         series->attachAxis(y);
     };
 
+    std::size_t total = 0;
+    for (const DensitySeries& source : chart.series)
+        total += source.points.size();
     std::map<int, QColor> colorOf;
     auto* outside = new QScatterSeries;
     outside->setName(QStringLiteral("Вне пределов"));
@@ -86,8 +89,8 @@ std::unique_ptr<QChart> MakeDensityQChart(const DensityChart& chart, ChartAxis a
         line->setName(source.name);
         line->setPen(QPen(color, 1.5));
         // Points of their own where they can be told apart; a long read-out
-        // reads better as its line.
-        line->setPointsVisible(source.points.size() <= static_cast<std::size_t>(ManyPoints));
+        // reads better as its lines (and draws faster while zooming).
+        line->setPointsVisible(total <= static_cast<std::size_t>(ManyPoints));
         line->setMarkerSize(5);
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(source.points.size()));

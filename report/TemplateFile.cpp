@@ -44,13 +44,19 @@ BandKind KindNamed(const QString& name, const QString& where) {
     throw Refused((where + QStringLiteral(": unknown band kind \"%1\"").arg(name)).toStdString());
 }
 
-TextObject ReadObject(const QJsonObject& json, const QString& where) {
-    TextObject object;
+// An object's name and place in its band, texts and pictures alike.
+template <class Object>
+void ReadPlace(Object& object, const QJsonObject& json, const QString& where) {
     object.name = json.value(QLatin1String("name")).toString();
     object.left = Number(json, "left", where, 0.0);
     object.top = Number(json, "top", where, 0.0);
     object.width = Number(json, "width", where, std::nullopt);
     object.height = Number(json, "height", where, std::nullopt);
+}
+
+TextObject ReadObject(const QJsonObject& json, const QString& where) {
+    TextObject object;
+    ReadPlace(object, json, where);
     const QJsonObject font = json.value(QLatin1String("font")).toObject();
     object.fontFamily = font.value(QLatin1String("family")).toString(object.fontFamily);
     object.fontHeight = static_cast<int>(Number(font, "height", where, object.fontHeight));
@@ -66,11 +72,7 @@ TextObject ReadObject(const QJsonObject& json, const QString& where) {
 
 PictureObject ReadPicture(const QJsonObject& json, const QString& where) {
     PictureObject picture;
-    picture.name = json.value(QLatin1String("name")).toString();
-    picture.left = Number(json, "left", where, 0.0);
-    picture.top = Number(json, "top", where, 0.0);
-    picture.width = Number(json, "width", where, std::nullopt);
-    picture.height = Number(json, "height", where, std::nullopt);
+    ReadPlace(picture, json, where);
     const QJsonValue source = json.value(QLatin1String("source"));
     if (!source.isString())
         throw Refused((where + QStringLiteral(": \"source\" must be a text")).toStdString());

@@ -20,6 +20,7 @@
 #include "ui/TForm1.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QTextStream>
 
 #include <cstdio>
@@ -110,5 +111,9 @@ int main(int argc, char* argv[]) {
     // window to go back to.
     if (!TApplication::RunGuarded([&] { form = std::make_unique<TForm1>(environment); }))
         return 1;
+    // "vel FILE.Vel", as the file manager starts it: the window opens with
+    // the archive, once it is up (Qt has taken its own options by now).
+    if (const QString file = ArchiveToOpen(QCoreApplication::arguments().mid(1)); !file.isEmpty())
+        QTimer::singleShot(0, form.get(), [&form, file] { TApplication::RunGuarded([&] { form->OpenArchiveFile(file); }); });
     return QApplication::exec();
 }

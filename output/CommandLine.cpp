@@ -24,6 +24,13 @@ QString Extensions() {
 
 }  // namespace
 
+QString ArchiveToOpen(const QStringList& arguments) {
+    for (const QString& argument : arguments)
+        if (!argument.startsWith(QLatin1Char('-')))
+            return argument;
+    return {};
+}
+
 CommandLine ParseCommandLine(const QStringList& arguments) {
     CommandLine line;
     if (std::none_of(arguments.begin(), arguments.end(), IsOurs))

@@ -8,7 +8,7 @@
 // and anything else then go to Qt); "--export", "--language", "--help",
 // "-h", "--version" or any other argument that starts with "--" anywhere make
 // it a command that runs without a window, and then every argument must be
-// one of these:
+// one of these (an archive file alone opens the window with it):
 //   vel --export OUT ARCHIVE.Vel [--force] [--language ru|en]
 //   vel --export OUT --report compaction ARCHIVE.Vel [--settings FILE] [--force]
 //   vel --help [--language ru|en]
@@ -33,6 +33,11 @@ struct CommandLine {
 
 // arguments: without the program's own name.
 CommandLine ParseCommandLine(const QStringList& arguments);
+
+// The archive file a window start names ("vel FILE.Vel", as a file manager
+// starts it), from the arguments Qt has left (its own options taken out):
+// the first that is no option; nothing when there is none.
+QString ArchiveToOpen(const QStringList& arguments);
 
 // The usage, several lines, ending in a line break.
 QString HelpText(bool english);

@@ -14,6 +14,7 @@ deb=$(ls "$work"/out/vel_*_amd64.deb)
 listing=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/vel ./usr/lib/udev/rules.d/70-vel-meter.rules ./usr/share/applications/vel.desktop \
             ./usr/share/icons/hicolor/scalable/apps/vel.svg ./usr/share/vel/Help/index.html \
+            ./usr/share/mime/packages/vel.xml \
             ./usr/share/doc/vel/copyright ./usr/share/doc/vel/changelog.gz ./usr/share/man/man1/vel.1.gz; do
     grep -q " $file\$" <<<"$listing" || { echo "missing from the package: $file"; echo "$listing"; exit 1; }
 done
@@ -54,7 +55,19 @@ touch "$root/var/lib/dpkg/status"
 dpkg --root="$root" --force-depends --force-script-chrootless -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; exit 1; }
 grep -q 'ATTRS{idVendor}=="03eb", ATTRS{idProduct}=="0130", TAG+="uaccess", ENV{ID_MM_DEVICE_IGNORE}="1"' \
     "$root/usr/lib/udev/rules.d/70-vel-meter.rules" || { echo "the udev rule does not name the meter"; exit 1; }
-grep -q '^Exec=vel$' "$root/usr/share/applications/vel.desktop" || { echo "the desktop entry does not start vel"; exit 1; }
+# The file manager opens .Vel files with the program: the desktop entry
+# passes the file and names the type, which the package's MIME data defines.
+desktop="$root/usr/share/applications/vel.desktop"
+grep -q '^Exec=vel %f$' "$desktop" || { echo "the desktop entry does not start vel with the file"; exit 1; }
+grep -q '^MimeType=application/x-vel;$' "$desktop" || { echo "the desktop entry names no MIME type"; exit 1; }
+desktop-file-validate "$desktop" || { echo "desktop-file-validate refuses the desktop entry"; exit 1; }
+xmllint --noout "$root/usr/share/mime/packages/vel.xml" || { echo "the MIME data is no valid XML"; exit 1; }
+update-mime-database "$root/usr/share/mime" >"$work/mime.log" 2>&1 || { cat "$work/mime.log"; exit 1; }
+grep -q 'application/x-vel' "$root/usr/share/mime/types" || { echo "update-mime-database did not take the type"; exit 1; }
+for pattern in '*.Vel' '*.vel'; do
+    grep -qF "application/x-vel:$pattern" "$root/usr/share/mime/globs2" || { echo "no glob $pattern for the type"; exit 1; }
+done
+grep -qx 'application/x-vel:vel' "$root/usr/share/mime/icons" || { echo "the type has not the program's icon"; exit 1; }
 zcat "$root/usr/share/man/man1/vel.1.gz" | grep -q -- 'export' || { echo "the man page does not tell the command line"; exit 1; }
 
 # The installed program runs from there.

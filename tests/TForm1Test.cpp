@@ -222,7 +222,8 @@ TEST_F(TForm1Test, CommandsAndMenus) {
     };
     EXPECT_EQ(form->N1->title(), QStringLiteral("&Файл"));
     EXPECT_EQ(captions(form->N1), (QStringList{"Скопировать таблицу в буфер обмена", "—", "Открыть...",
-                                               "Сохранить...", "Журнал считываний...", "—", "&Печать отчета", "—",
+                                               "Сохранить...", "Последние файлы", "Журнал считываний...", "—",
+                                               "&Печать отчета", "—",
                                                "&Выход"}));
     EXPECT_EQ(form->AJournal->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_J));
     EXPECT_EQ(form->N2->title(), QStringLiteral("&Команды"));
@@ -245,8 +246,10 @@ TEST_F(TForm1Test, CommandsAndMenus) {
     }
     EXPECT_EQ(form->SpeedButtonExit->defaultAction(), form->AExit);
     EXPECT_EQ(form->SpeedButtonAbout->defaultAction(), form->AHelp);
+    // Every command is there to be chosen; the recent files' menu only once
+    // a file has been opened or saved.
     for (QAction* a : form->findChildren<QAction*>())
-        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_EQ(a->isEnabled(), a != form->RecentMenu->menuAction()) << a->objectName().toStdString();
     form->AChmHelp->trigger();
 }
 

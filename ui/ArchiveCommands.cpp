@@ -45,6 +45,13 @@ bool ArchiveCommands::Open() {
     return outcome == Outcome::Done;
 }
 
+bool ArchiveCommands::OpenNamed(const QString& fileName) {
+    Outcome outcome = Outcome::AskAgain;
+    while (outcome == Outcome::AskAgain)
+        outcome = OpenFrom(fileName);
+    return outcome == Outcome::Done;
+}
+
 ArchiveCommands::Outcome ArchiveCommands::OpenFrom(const QString& fileName) {
     // Only a regular file: a named pipe would wait for a writer for ever.
     QFile file;
@@ -66,6 +73,8 @@ ArchiveCommands::Outcome ArchiveCommands::OpenFrom(const QString& fileName) {
     file.close();
     ShowRecords(head.data(), QStringLiteral("Считано с диска записей: "));
     lastFile_ = fileName;
+    if (onFileUsed)
+        onFileUsed(fileName);
     return Outcome::Done;
 }
 
@@ -120,6 +129,8 @@ ArchiveCommands::Outcome ArchiveCommands::SaveTo(const QString& fileName) {
     case FileWriteResult::Written:
         view_.SetStatusText(QStringLiteral("Сохранено на диск записей: ") + QString::number(ValidCount(archive_)));
         lastFile_ = fileName;
+        if (onFileUsed)
+            onFileUsed(fileName);
         return Outcome::Done;
     case FileWriteResult::NotCreated: {
         const int answer = boxes_.Show(QStringLiteral("Не удается создать файл. Возможно, нет места на диске."),

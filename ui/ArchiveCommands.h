@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class MainView;
 class MessageBoxes;
 struct TArchive;
@@ -34,6 +36,13 @@ public:
     // then writes the archive to the chosen file, ".Vel" appended where its
     // extension is not ".vel" in any case; asks again while the user wants.
     void Save();
+
+    // Reads the file named (from the command line, a drop, the recent
+    // files) as Open does with a file chosen, asking again on Retry.
+    bool OpenNamed(const QString& fileName);
+
+    // Told the path of every archive file opened or saved.
+    std::function<void(const QString& path)> onFileUsed;
 
     // Records from the journal (24 bytes each, archive order) into the
     // archive and the table, as a file is read.

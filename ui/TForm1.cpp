@@ -5,6 +5,7 @@
 #include "app/BuildDate.h"
 #include "app/HelpFiles.h"
 #include "app/LinkLog.h"
+#include "app/RecentFiles.h"
 #include "app/Settings.h"
 #include "app/StartupRules.h"
 #include "archive/Archive.h"
@@ -54,6 +55,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
@@ -316,6 +320,10 @@ void TForm1::CreateMenus() {
     N1->addSeparator();
     N1->addAction(AOpen);
     N1->addAction(ASave);
+    RecentMenu = N1->addMenu(QStringLiteral("Последние файлы"));
+    RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    connect(RecentMenu, &QMenu::aboutToShow, this, &TForm1::FillRecentMenu);
+    FillRecentMenu();
     N1->addAction(AJournal);
     N1->addSeparator();
     N1->addAction(APrint);
@@ -364,6 +372,9 @@ void TForm1::FormCreate() {
     SetProgramPaths(environment_.programDir);
     archiveCommands_ = std::make_unique<ArchiveCommands>(*this, *environment_.messageBoxes, *environment_.fileDialogs,
                                                          Archive, DataDir + QLatin1Char('/'));
+    archiveCommands_->onFileUsed = [this](const QString& path) { RememberFile(path); };
+    // A .Vel file dropped from the file manager opens.
+    setAcceptDrops(true);
 
     // The report's template comes from the resources; a broken one shows now,
     // not at the first Print.
@@ -723,6 +734,72 @@ void TForm1::AOpenExecute() {
 
 void TForm1::ASaveExecute() {
     archiveCommands_->Save();
+}
+
+bool TForm1::OpenArchiveFile(const QString& path) {
+    if (!archiveCommands_->OpenNamed(path))
+        return false;
+    shownMeter_.clear();
+    shownReadAt_ = {};
+    return true;
+}
+
+void TForm1::RememberFile(const QString& path) {
+    WriteRecentFiles(WithRecentFile(ReadRecentFiles(), path));
+}
+
+void TForm1::FillRecentMenu() {
+    RecentMenu->clear();
+    const QStringList files = ReadRecentFiles();
+    RecentMenu->setEnabled(!files.isEmpty());
+    for (int i = 0; i < files.size(); ++i) {
+        const QString file = files[i];
+        // "&1 Лот 12.Vel — /home/lab/archives": the name first, where the
+        // eye looks, and an accelerator of its place.
+        const QFileInfo info(file);
+        QString shown = QStringLiteral("%1 — %2").arg(info.fileName(), info.absolutePath());
+        shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* action = RecentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        action->setData(file);
+        connect(action, &QAction::triggered, this, [this, file] {
+            TApplication::RunGuarded([&] {
+                if (!QFileInfo::exists(file)) {
+                    WriteRecentFiles(WithoutRecentFile(ReadRecentFiles(), file));
+                    environment_.messageBoxes->Show(
+                        QStringLiteral("Файл %1 не найден. Он убран из списка последних файлов.").arg(file),
+                        ApplicationTitle(), MB_OK | MB_ICONWARNING);
+                    return;
+                }
+                OpenArchiveFile(file);
+            });
+        });
+    }
+}
+
+namespace {
+
+// The one local .Vel file a drag carries, or nothing.
+QString DroppedArchive(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    const QString path = data->urls().front().toLocalFile();
+    return QFileInfo(path).suffix().compare(QLatin1String("vel"), Qt::CaseInsensitive) == 0 ? path : QString();
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedArchive(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = DroppedArchive(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop is over: its questions are dialogs of their own.
+    QTimer::singleShot(0, this, [this, path] { TApplication::RunGuarded([&] { OpenArchiveFile(path); }); });
 }
 
 // ---- The journal of read-outs ----

@@ -165,8 +165,16 @@ public:
     // one. Dropped when an exit waits for that end too.
     void RunWhenWorkerFree(std::function<void()> call);
 
+    // Opens an archive file as Open does with a file chosen: from the
+    // command line, a drop, the recent files. True when it was opened.
+    bool OpenArchiveFile(const QString& path);
+
+    QMenu* RecentMenu = nullptr;  // Файл → "Последние файлы"
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -174,6 +182,9 @@ private:
     void CreateControls();
     void CreateActions();
     void CreateMenus();
+    // The recent files' menu, built as it opens.
+    void FillRecentMenu();
+    void RememberFile(const QString& path);
     void InstallHelpKey();
     void FormCreate();
     void FormClose();

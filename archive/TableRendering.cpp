@@ -55,3 +55,12 @@ void WriteHeaderTexts(TStringGrid& grid) {
     grid.SetCells(4, 0, QStringLiteral("Температура,"));
     grid.SetCells(4, 1, QStringLiteral("°C"));
 }
+
+std::vector<int> TableRecords(const TStringGrid& grid, const TArchive& archive) {
+    std::vector<int> records;
+    const int count = ValidCount(archive);
+    for (int row = grid.FixedRows(); row < grid.RowCount(); ++row)
+        if (const int record = grid.RowRecord(row); record >= 0 && record < count)
+            records.push_back(record);
+    return records;
+}

@@ -30,6 +30,10 @@ struct RenderedRow {
 };
 std::vector<RenderedRow> RenderedRows(const TArchive& archive);
 
+// The records of the table's rows, top to bottom, as the user may have
+// rearranged them (archive indices of records the archive holds).
+std::vector<int> TableRecords(const TStringGrid& grid, const TArchive& archive);
+
 // Empties columns 1 to 4 (header rows included) and forgets the rows'
 // records, leaves one empty data row and runs the window layout, which writes
 // the header texts again. Column 0 keeps its texts: cell (0, 1) the last

@@ -3,15 +3,11 @@
 #include "report/NumberText.h"
 #include "report/ReportPainter.h"
 #include "report/ReportTable.h"
+#include "report/XlsxFile.h"
 
-#include <QFile>
 #include <QIODevice>
-#include <QTemporaryDir>
 
 #include <xlsxwriter.h>
-
-#include <clocale>
-#include <locale.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,49 +32,8 @@ constexpr double MmPerInch = 25.4;
 // byte count, possibly inside a character.
 constexpr int FontNameMax = 31;
 
-QString Failure(const QString& what, lxw_error error) {
-    return QStringLiteral("%1: %2").arg(what, QString::fromUtf8(lxw_strerror(error)));
-}
 
-// libxlsxwriter prints every number of the workbook (values, widths, heights,
-// font sizes, margins) with printf, in the thread's LC_NUMERIC. Under a locale
-// with a decimal comma, as ru_RU, which the application takes from its
-// environment, the sheet would hold "2345,6" and width="8,57", a file Excel
-// calls damaged. The workbook is made with the C numbers, on this thread only.
-class CNumbersOnThisThread {
-public:
-    CNumbersOnThisThread() {
-        const locale_t base = duplocale(uselocale(static_cast<locale_t>(nullptr)));
-        if (base == static_cast<locale_t>(nullptr))
-            return;
-        c_ = newlocale(LC_NUMERIC_MASK, "C", base);
-        if (c_ == static_cast<locale_t>(nullptr)) {
-            freelocale(base);
-            return;
-        }
-        previous_ = uselocale(c_);
-    }
-    ~CNumbersOnThisThread() {
-        if (c_ == static_cast<locale_t>(nullptr))
-            return;
-        uselocale(previous_);
-        freelocale(c_);
-    }
-    CNumbersOnThisThread(const CNumbersOnThisThread&) = delete;
-    CNumbersOnThisThread& operator=(const CNumbersOnThisThread&) = delete;
 
-    bool Active() const { return c_ != static_cast<locale_t>(nullptr); }
-
-private:
-    locale_t c_ = static_cast<locale_t>(nullptr);
-    locale_t previous_ = static_cast<locale_t>(nullptr);
-};
-
-// A workbook given up before it is closed is freed without being written.
-struct WorkbookFree {
-    void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
-};
-using Workbook = std::unique_ptr<lxw_workbook, WorkbookFree>;
 
 // What a cell looks like; one workbook format for each look in the report.
 struct Look {
@@ -223,7 +178,7 @@ QString WriteRow(lxw_worksheet* sheet, Formats& formats, lxw_row_t r, const Tabl
     // A zero height would hide the row in Excel; it keeps the default.
     if (row.height > 0) {
         if (const lxw_error error = worksheet_set_row(sheet, r, row.height * PointsPerUnit, nullptr))
-            return Failure(QStringLiteral("row %1").arg(r + 1), error);
+            return XlsxFailure(QStringLiteral("row %1").arg(r + 1), error);
     }
     for (const TableCell& cell : row.cells) {
         const TextObject& style = cell.style ? *cell.style : plain;
@@ -254,7 +209,7 @@ QString WriteRow(lxw_worksheet* sheet, Formats& formats, lxw_row_t r, const Tabl
         else if (!error && cell.span == 1 && style.frame)
             error = worksheet_write_blank(sheet, r, first, format);
         if (error)
-            return Failure(QStringLiteral("row %1, column %2").arg(r + 1).arg(cell.column + 1), error);
+            return XlsxFailure(QStringLiteral("row %1, column %2").arg(r + 1).arg(cell.column + 1), error);
     }
     return {};
 }
@@ -274,7 +229,7 @@ QString WriteWorkbook(const PreparedReport& report, const QByteArray& path, cons
     lxw_doc_properties properties{};
     properties.created = CreatedTime;
     if (const lxw_error error = workbook_set_properties(workbook.get(), &properties))
-        return Failure(QStringLiteral("the workbook's properties"), error);
+        return XlsxFailure(QStringLiteral("the workbook's properties"), error);
     lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), "Отчёт");
     if (!sheet)
         return QStringLiteral("the worksheet cannot be added");
@@ -284,7 +239,7 @@ QString WriteWorkbook(const PreparedReport& report, const QByteArray& path, cons
     for (std::size_t c = 0; c < pixels.size(); ++c)
         if (const lxw_error error = worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
                                                          ColumnCharacters(pixels[c]), nullptr))
-            return Failure(QStringLiteral("column %1").arg(c + 1), error);
+            return XlsxFailure(QStringLiteral("column %1").arg(c + 1), error);
 
     Formats formats(workbook.get());
     std::vector<lxw_row_t> breaks;
@@ -309,7 +264,7 @@ QString WriteWorkbook(const PreparedReport& report, const QByteArray& path, cons
                 if (const lxw_error error = worksheet_insert_image_buffer_opt(
                         sheet, static_cast<lxw_row_t>(r), 0, reinterpret_cast<const unsigned char*>(png.constData()),
                         static_cast<size_t>(png.size()), &options))
-                    return Failure(QStringLiteral("the picture in row %1").arg(r + 1), error);
+                    return XlsxFailure(QStringLiteral("the picture in row %1").arg(r + 1), error);
             }
         }
         if (progress)
@@ -318,38 +273,17 @@ QString WriteWorkbook(const PreparedReport& report, const QByteArray& path, cons
     if (!breaks.empty()) {
         breaks.push_back(0);  // the end of the list
         if (const lxw_error error = worksheet_set_h_pagebreaks(sheet, breaks.data()))
-            return Failure(QStringLiteral("the page breaks"), error);
+            return XlsxFailure(QStringLiteral("the page breaks"), error);
     }
 
     // Closing writes the file and frees the workbook, whatever it returns.
     if (const lxw_error error = workbook_close(workbook.release()))
-        return Failure(QStringLiteral("the workbook"), error);
+        return XlsxFailure(QStringLiteral("the workbook"), error);
     return {};
 }
 
 }  // namespace
 
 QString WriteXlsx(const PreparedReport& report, QIODevice& out, const ExportProgress& progress) {
-    // libxlsxwriter writes only to a file it names itself; the workbook is
-    // made in a folder of its own and copied into out once complete.
-    const QTemporaryDir folder;
-    if (!folder.isValid())
-        return QStringLiteral("no temporary folder for the workbook: %1").arg(folder.errorString());
-    const QString path = folder.filePath(QStringLiteral("report.xlsx"));
-    {
-        const CNumbersOnThisThread numbers;
-        if (!numbers.Active())
-            return QStringLiteral("the workbook's numbers cannot be written in the C notation");
-        if (QString failure = WriteWorkbook(report, QFile::encodeName(path), progress); !failure.isEmpty())
-            return failure;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
-        return file.errorString();
-    if (out.write(bytes) != bytes.size())
-        return out.errorString();
-    return {};
+    return WriteXlsxThrough(out, [&](const QByteArray& path) { return WriteWorkbook(report, path, progress); });
 }

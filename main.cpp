@@ -71,6 +71,8 @@ int RunCommand(const CommandLine& line, int argc, char* argv[]) {
             return RunBatchProtocol(line.out, line.archive, settings, !line.settings.isEmpty(), line.english,
                                     line.force, err);
         }
+        if (line.data)
+            return RunBatchData(line.out, line.archive, line.csvDecimal, line.english, line.force, err);
         return RunBatchExport(line.out, line.archive, line.english, line.force, err);
     }
     case CommandLine::Mode::Window:

@@ -23,3 +23,8 @@ int RunBatchExport(const QString& out, const QString& archive, bool english, boo
 // materials set yet).
 int RunBatchProtocol(const QString& out, const QString& archive, const QString& settingsFile, bool named,
                      bool english, bool force, QTextStream& err);
+
+// The records of the archive file as data (CSV or a workbook, by OUT's
+// extension), newest first as the table shows them; the same exit codes.
+int RunBatchData(const QString& out, const QString& archive, QChar decimal, bool english, bool force,
+                 QTextStream& err);

@@ -4,6 +4,8 @@
 #include "app/BuildDate.h"
 #include "report/ReportExport.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -53,9 +55,12 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     bool exporting = false;
     bool language = false;
     bool report = false;
+    bool decimal = false;
     const auto needsArchive = [&] {
-        return wrong(QStringLiteral("После --export укажите файл отчёта и файл архива."),
-                     QStringLiteral("--export takes the report file and the archive file."));
+        return line.data ? wrong(QStringLiteral("После --data укажите файл данных и файл архива."),
+                                 QStringLiteral("--data takes the data file and the archive file."))
+                         : wrong(QStringLiteral("После --export укажите файл отчёта и файл архива."),
+                                 QStringLiteral("--export takes the report file and the archive file."));
     };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -74,9 +79,13 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                              QStringLiteral("--language takes ru or en."));
             language = true;
             ++i;
-        } else if (argument == QLatin1String("--export")) {
+        } else if (argument == QLatin1String("--export") || argument == QLatin1String("--data")) {
             if (exporting)
-                return wrong(QStringLiteral("--export указан дважды."), QStringLiteral("--export is given twice."));
+                return wrong(QStringLiteral("%1 указан дважды.").arg(line.data ? QStringLiteral("--data")
+                                                                              : QStringLiteral("--export")),
+                             QStringLiteral("%1 is given twice.").arg(line.data ? QStringLiteral("--data")
+                                                                               : QStringLiteral("--export")));
+            line.data = argument == QLatin1String("--data");
             if (i + 1 >= arguments.size() || IsOurs(arguments[i + 1]))
                 return needsArchive();
             exporting = true;
@@ -85,6 +94,13 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             // The archive right after OUT, or after the options that follow it.
             if (i + 1 < arguments.size() && !IsOurs(arguments[i + 1]))
                 line.archive = arguments[++i];
+        } else if (argument == QLatin1String("--csv-decimal")) {
+            if (decimal || i + 1 >= arguments.size() ||
+                (arguments[i + 1] != QLatin1String(".") && arguments[i + 1] != QLatin1String(",")))
+                return wrong(QStringLiteral("После --csv-decimal укажите . или , (один раз)."),
+                             QStringLiteral("--csv-decimal takes . or , (once)."));
+            decimal = true;
+            line.csvDecimal = arguments[++i].front();
         } else if (argument == QLatin1String("--report")) {
             if (report)
                 return wrong(QStringLiteral("--report указан дважды."), QStringLiteral("--report is given twice."));
@@ -121,6 +137,22 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         return wrong(QStringLiteral("Не указано, что делать."), QStringLiteral("Nothing to do."));
     if (line.archive.isEmpty())
         return needsArchive();
+    if (line.data) {
+        const QString extension = QFileInfo(line.out).suffix().toLower();
+        if (extension != QLatin1String("csv") && extension != QLatin1String("xlsx"))
+            return wrong(QStringLiteral("Данные пишутся в файл .csv или .xlsx, не в %1.").arg(line.out),
+                         QStringLiteral("Data go to a .csv or .xlsx file, not to %1.").arg(line.out));
+        if (report || !line.settings.isEmpty())
+            return wrong(QStringLiteral("--report и --settings не сочетаются с --data."),
+                         QStringLiteral("--report and --settings do not go with --data."));
+        if (decimal && extension != QLatin1String("csv"))
+            return wrong(QStringLiteral("--csv-decimal только для файла .csv."),
+                         QStringLiteral("--csv-decimal is for a .csv file only."));
+        line.mode = CommandLine::Mode::Export;
+        return line;
+    }
+    if (decimal)
+        return wrong(QStringLiteral("--csv-decimal только с --data."), QStringLiteral("--csv-decimal goes with --data only."));
     if (!ExportFormatFor(line.out))
         return wrong(QStringLiteral("Формат файла %1 неизвестен; расширения: %2.").arg(line.out, Extensions()),
                      QStringLiteral("The format of %1 is unknown; extensions: %2.").arg(line.out, Extensions()));
@@ -141,6 +173,10 @@ QString HelpText(bool english) {
                    "  vel --export OUT --report compaction ARCHIVE.Vel [--settings FILE]\n"
                    "                               write the compaction protocol instead, with the\n"
                    "                               materials of the program's settings file or of FILE\n"
+                   "  vel --data OUT.csv|OUT.xlsx ARCHIVE.Vel [--csv-decimal .]\n"
+                   "                               write the records as data for spreadsheets: CSV\n"
+                   "                               (UTF-8, \";\" between fields, \",\" or \".\" as the decimal\n"
+                   "                               separator) or a workbook of one sheet\n"
                    "  vel --help                   show this text\n"
                    "  vel --version                show the program's version\n"
                    "\n"
@@ -158,6 +194,10 @@ QString HelpText(bool english) {
                "  vel --export OUT --report compaction ARCHIVE.Vel [--settings FILE]\n"
                "                               записать вместо него протокол контроля уплотнения\n"
                "                               с материалами из файла настроек программы или из FILE\n"
+               "  vel --data OUT.csv|OUT.xlsx ARCHIVE.Vel [--csv-decimal .]\n"
+               "                               записать записи как данные для электронных таблиц:\n"
+               "                               CSV (UTF-8, поля через \";\", десятичная запятая\n"
+               "                               или точка) или книгу из одного листа\n"
                "  vel --help                   показать эту справку\n"
                "  vel --version                показать версию программы\n"
                "\n"

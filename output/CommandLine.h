@@ -11,6 +11,7 @@
 // one of these (an archive file alone opens the window with it):
 //   vel --export OUT ARCHIVE.Vel [--force] [--language ru|en]
 //   vel --export OUT --report compaction ARCHIVE.Vel [--settings FILE] [--force]
+//   vel --data OUT.csv|OUT.xlsx ARCHIVE.Vel [--csv-decimal .|,] [--force]
 //   vel --help [--language ru|en]
 //   vel --version [--language ru|en]
 struct CommandLine {
@@ -28,6 +29,8 @@ struct CommandLine {
     bool force = false;  // Export: take a file that does not look like an archive
     bool compaction = false;  // Export: the compaction protocol, not the measurement report
     QString settings;         // Export: the settings file to take the materials from; empty: the program's
+    bool data = false;        // Export: the records as data (CSV or a workbook by extension), not a report
+    QChar csvDecimal = QLatin1Char(',');  // Export of CSV data: the decimal separator
     QString problem;  // Wrong: one line, in the language asked for
 };
 

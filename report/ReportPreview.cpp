@@ -103,7 +103,8 @@ TReportPreview::TReportPreview(PreparedReport report, Relayout relayout, FileDia
     exports->setObjectName(QStringLiteral("Export"));
     exports->setText(QStringLiteral("Экспорт"));
     exports->setPopupMode(QToolButton::InstantPopup);
-    auto* exportMenu = new QMenu(exports);
+    exportMenu_ = new QMenu(exports);
+    QMenu* exportMenu = exportMenu_;
     for (const ExportFormat& format : ExportFormats()) {
         QAction* action = exportMenu->addAction(format.title + QStringLiteral("..."), this, [this, &format] { Export(format); });
         action->setObjectName(format.action);
@@ -262,6 +263,12 @@ void TReportPreview::Print() {
         return;
     if (!PrintOn(printer))
         Fail(QStringLiteral("Печать невозможна: принтер не готов."));
+}
+
+void TReportPreview::AddExportCommand(const QString& name, const QString& caption, std::function<void()> run) {
+    exportMenu_->addSeparator();
+    QAction* action = exportMenu_->addAction(caption, this, std::move(run));
+    action->setObjectName(name);
 }
 
 void TReportPreview::SaveReport() {

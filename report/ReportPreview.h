@@ -14,6 +14,7 @@ class MessageBoxes;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QScrollArea;
 class QSpinBox;
 class QToolBar;
@@ -65,6 +66,9 @@ public:
     // report; a failure is told. The dialog starts in the folder given here,
     // then in the folder of the last export made.
     void Export(const ExportFormat& format);
+    // A command of the caller's own at the foot of the export menu (the
+    // data of the report's records, say).
+    void AddExportCommand(const QString& name, const QString& caption, std::function<void()> run);
     void SetExportFolder(const QString& folder) { exportFolder_ = folder; }
     // The folder of the last export made here; empty while there is none.
     const QString& ExportedFolder() const { return exportedFolder_; }
@@ -93,6 +97,7 @@ private:
     int page_ = 0;
     double zoom_ = 1.0;
     std::optional<FoundText> found_;
+    QMenu* exportMenu_ = nullptr;
     QString exportFolder_;
     QString exportedFolder_;
 };

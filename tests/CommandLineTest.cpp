@@ -59,6 +59,20 @@ TEST(CommandLineTest, OurArgumentsMakeACommandAndAnythingElseOpensTheWindow) {
          "После --settings укажите один файл настроек."},
         {{"--export", "p.pdf", "a.Vel", "--report", "compaction", "--report", "compaction"}, Mode::Wrong, "p.pdf",
          "a.Vel", false, "--report указан дважды."},
+        // The records as data.
+        {{"--data", "d.csv", "a.Vel"}, Mode::Export, "d.csv", "a.Vel", false, ""},
+        {{"--data", "d.CSV", "a.Vel", "--csv-decimal", "."}, Mode::Export, "d.CSV", "a.Vel", false, ""},
+        {{"--data", "d.xlsx", "a.Vel", "--language", "en"}, Mode::Export, "d.xlsx", "a.Vel", true, ""},
+        {{"--data", "d.pdf", "a.Vel"}, Mode::Wrong, "d.pdf", "a.Vel", false, "Данные пишутся в файл .csv или .xlsx"},
+        {{"--data", "d.csv"}, Mode::Wrong, "d.csv", "", false, "После --data укажите файл данных и файл архива."},
+        {{"--data", "d.xlsx", "a.Vel", "--csv-decimal", "."}, Mode::Wrong, "d.xlsx", "a.Vel", false,
+         "--csv-decimal только для файла .csv."},
+        {{"--data", "d.csv", "a.Vel", "--csv-decimal", ";"}, Mode::Wrong, "d.csv", "a.Vel", false,
+         "После --csv-decimal укажите . или ,"},
+        {{"--export", "r.pdf", "a.Vel", "--csv-decimal", "."}, Mode::Wrong, "r.pdf", "a.Vel", false,
+         "--csv-decimal только с --data."},
+        {{"--data", "d.csv", "a.Vel", "--export", "r.pdf"}, Mode::Wrong, "d.csv", "a.Vel", false,
+         "--data указан дважды."},
     };
     for (const auto& c : cases) {
         const std::string name = c.arguments.join(' ').toStdString();
@@ -69,6 +83,9 @@ TEST(CommandLineTest, OurArgumentsMakeACommandAndAnythingElseOpensTheWindow) {
         EXPECT_EQ(line.english, c.english) << name;
         if (c.mode == Mode::Export) {
             EXPECT_EQ(line.compaction, c.arguments.contains(QStringLiteral("compaction"))) << name;
+            EXPECT_EQ(line.data, c.arguments.contains(QStringLiteral("--data"))) << name;
+            EXPECT_EQ(line.csvDecimal, c.arguments.contains(QStringLiteral(".")) ? QLatin1Char('.') : QLatin1Char(','))
+                << name;
         }
         EXPECT_EQ(line.settings, c.arguments.contains(QStringLiteral("lab.ini")) ? QStringLiteral("lab.ini") : QString())
             << name;

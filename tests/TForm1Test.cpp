@@ -223,8 +223,7 @@ TEST_F(TForm1Test, CommandsAndMenus) {
     EXPECT_EQ(form->N1->title(), QStringLiteral("&Файл"));
     EXPECT_EQ(captions(form->N1), (QStringList{"Скопировать таблицу в буфер обмена", "—", "Открыть...",
                                                "Сохранить...", "Последние файлы", "Журнал считываний...", "—",
-                                               "&Печать отчета", "—",
-                                               "&Выход"}));
+                                               "&Печать отчета", "Экспорт данных...", "—", "&Выход"}));
     EXPECT_EQ(form->AJournal->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_J));
     EXPECT_EQ(form->N2->title(), QStringLiteral("&Команды"));
     EXPECT_EQ(captions(form->N2), (QStringList{"&Считывание данных из прибора", "Прервать чтение", "Считать вид экрана прибора", "—",

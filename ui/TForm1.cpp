@@ -13,6 +13,7 @@
 #include "archive/TableRendering.h"
 #include "output/ClipboardCopy.h"
 #include "output/CompactionProtocol.h"
+#include "output/DataFile.h"
 #include "output/MeasurementReport.h"
 #include "platform/ProcessExit.h"
 #include "platform/Ticks.h"
@@ -41,6 +42,7 @@
 #include "transport/LibUsbWin32.h"
 #include "transport/TComm.h"
 #include "ui/ArchiveCommands.h"
+#include "ui/DataExportDialog.h"
 #include "ui/FormLayout.h"
 #include "ui/PostedCalls.h"
 #include "ui/StatusBar.h"
@@ -233,6 +235,7 @@ void TForm1::CreateActions() {
         {&AMaterials, "AMaterials", "Материалы...", -1, &TForm1::AMaterialsExecute},
         {&AStatistics, "AStatistics", "Статистика", -1, &TForm1::AStatisticsExecute},
         {&AChart, "AChart", "График", -1, &TForm1::AChartExecute},
+        {&AExportData, "AExportData", "Экспорт данных...", -1, &TForm1::AExportDataExecute},
     };
     for (const ActionInfo& s : actions) {
         auto* action = new QAction(ImageListIcon(s.image), QString::fromUtf8(s.caption), this);
@@ -327,6 +330,7 @@ void TForm1::CreateMenus() {
     N1->addAction(AJournal);
     N1->addSeparator();
     N1->addAction(APrint);
+    N1->addAction(AExportData);
     N1->addSeparator();
     N1->addAction(AExit);
 
@@ -1025,9 +1029,45 @@ void TForm1::ShowPreview(PreparedReport report, TReportPreview::Relayout relayou
                            *environment_.messageBoxes, this);
     // Exports start where the last one went, or beside the archive.
     preview.SetExportFolder(lastExportFolder_.isEmpty() ? archiveCommands_->ArchiveFolder() : lastExportFolder_);
+    // The table's records as data, beside the report's page exports.
+    preview.AddExportCommand(QStringLiteral("ExportData"), QStringLiteral("Экспорт данных..."),
+                             [this, &preview] { ExportData(&preview); });
     preview.exec();
     if (!preview.ExportedFolder().isEmpty())
         lastExportFolder_ = preview.ExportedFolder();
+}
+
+// ---- Data for spreadsheets ----
+
+void TForm1::AExportDataExecute() {
+    ExportData(this);
+}
+
+void TForm1::ExportData(QWidget* owner) {
+    if (Archive.Count == 0)
+        return;
+    DataExportDialog choice(owner);
+    if (choice.exec() != QDialog::Accepted)
+        return;
+    const QString extension = choice.Workbook() ? QStringLiteral("xlsx") : QStringLiteral("csv");
+    const QString folder = lastExportFolder_.isEmpty() ? archiveCommands_->ArchiveFolder() : lastExportFolder_;
+    TFileDialog dialog{QStringLiteral("Экспорт данных"),
+                       choice.Workbook() ? QStringLiteral("Книга Excel (*.xlsx)|*.xlsx")
+                                         : QStringLiteral("Текст CSV (*.csv)|*.csv"),
+                       folder, QStringLiteral("Измерения.") + extension, true};
+    if (!environment_.fileDialogs->ExecuteSave(dialog))
+        return;
+    QString path = dialog.FileName;
+    if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) != 0)
+        path += QLatin1Char('.') + extension;
+    // The records as the table shows them, rows the user moved included.
+    const QString failure =
+        WriteDataFile(path, DataRecordsOf(Archive, TableRecords(Grid(), Archive)), choice.Decimal(), false);
+    if (!failure.isEmpty()) {
+        environment_.messageBoxes->Show(failure, ApplicationTitle(), MB_OK | MB_ICONERROR);
+        return;
+    }
+    lastExportFolder_ = QFileInfo(path).absolutePath();
 }
 
 // ---- Commands without an effect of their own in this build ----

@@ -94,6 +94,9 @@ public:
     void AMaterialsExecute();
     void AStatisticsExecute();
     void AChartExecute();
+    void AExportDataExecute();
+    // Asks the form of the data and the file, and writes the table's records.
+    void ExportData(QWidget* owner);
     // The compaction protocol of what the statistics window covers: the
     // title block asked for, then the preview.
     void ShowCompactionProtocol();
@@ -142,6 +145,7 @@ public:
     QAction* AMaterials = nullptr;
     QAction* AStatistics = nullptr;
     QAction* AChart = nullptr;
+    QAction* AExportData = nullptr;
     // The statistics of the table while its window is open.
     QPointer<StatisticsWindow> statisticsWindow;
     QPointer<ChartWindow> chartWindow;

@@ -16,13 +16,18 @@ public:
 
     // Converts files into folder/converted; the output of the run, and
     // whether it went well.
-    static bool Convert(const QString& folder, const QString& to, const QStringList& files, QString& output) {
+    // infilter: the import filter and its options, where the default is not
+    // wanted (a CSV file's separator, charset and language).
+    static bool Convert(const QString& folder, const QString& to, const QStringList& files, QString& output,
+                        const QString& infilter = {}) {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         QStringList arguments{QStringLiteral("-env:UserInstallation=") +
                                   QUrl::fromLocalFile(folder + QStringLiteral("/profile")).toString(),
                               QStringLiteral("--headless"), QStringLiteral("--convert-to"), to,
                               QStringLiteral("--outdir"), folder + QStringLiteral("/converted")};
+        if (!infilter.isEmpty())
+            arguments << QStringLiteral("--infilter=") + infilter;
         arguments << files;
         process.start(Program(), arguments);
         const bool finished = process.waitForFinished(240000);

@@ -3,6 +3,7 @@
 // an export without a window, or the usage.
 
 #include "app/AppPaths.h"
+#include "headless/HeadlessRead.h"
 #include "output/BatchExport.h"
 #include "output/CommandLine.h"
 #include "platform/CommApi.h"
@@ -74,6 +75,17 @@ int RunCommand(const CommandLine& line, int argc, char* argv[]) {
         if (line.data)
             return RunBatchData(line.out, line.archive, line.csvDecimal, line.english, line.force, err);
         return RunBatchExport(line.out, line.archive, line.english, line.force, err);
+    }
+    case CommandLine::Mode::Read: {
+        // No display needed: a lab's script, a server, a scheduled job.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "%s\n", qPrintable(message));
+        });
+        QApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("vel"));
+        return RunHeadlessRead({line.readUsb, line.comPort, line.out, line.quiet, line.english});
     }
     case CommandLine::Mode::Window:
         break;

@@ -56,6 +56,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     bool language = false;
     bool report = false;
     bool decimal = false;
+    bool reading = false;
     const auto needsArchive = [&] {
         return line.data ? wrong(QStringLiteral("После --data укажите файл данных и файл архива."),
                                  QStringLiteral("--data takes the data file and the archive file."))
@@ -80,6 +81,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             language = true;
             ++i;
         } else if (argument == QLatin1String("--export") || argument == QLatin1String("--data")) {
+            if (reading)
+                return wrong(QStringLiteral("--read не сочетается с --export, --data и самим собой."),
+                             QStringLiteral("--read goes with neither --export, --data nor itself."));
             if (exporting)
                 return wrong(QStringLiteral("%1 указан дважды.").arg(line.data ? QStringLiteral("--data")
                                                                               : QStringLiteral("--export")),
@@ -94,6 +98,34 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             // The archive right after OUT, or after the options that follow it.
             if (i + 1 < arguments.size() && !IsOurs(arguments[i + 1]))
                 line.archive = arguments[++i];
+        } else if (argument == QLatin1String("--read")) {
+            if (reading || exporting)
+                return wrong(QStringLiteral("--read не сочетается с --export, --data и самим собой."),
+                             QStringLiteral("--read goes with neither --export, --data nor itself."));
+            reading = true;
+            const auto usage = [&] {
+                return wrong(QStringLiteral("Укажите --read usb OUT или --read com N OUT."),
+                             QStringLiteral("Give --read usb OUT or --read com N OUT."));
+            };
+            if (i + 1 >= arguments.size())
+                return usage();
+            const QString link = arguments[++i].toLower();
+            if (link == QLatin1String("com")) {
+                bool number = false;
+                line.comPort = i + 1 < arguments.size() ? arguments[i + 1].toInt(&number) : 0;
+                if (!number || line.comPort < 1 || line.comPort > 99)
+                    return wrong(QStringLiteral("После --read com укажите номер порта от 1 до 99."),
+                                 QStringLiteral("--read com takes a port number from 1 to 99."));
+                line.readUsb = false;
+                ++i;
+            } else if (link != QLatin1String("usb")) {
+                return usage();
+            }
+            if (i + 1 >= arguments.size() || IsOurs(arguments[i + 1]))
+                return usage();
+            line.out = arguments[++i];
+        } else if (argument == QLatin1String("--quiet")) {
+            line.quiet = true;
         } else if (argument == QLatin1String("--csv-decimal")) {
             if (decimal || i + 1 >= arguments.size() ||
                 (arguments[i + 1] != QLatin1String(".") && arguments[i + 1] != QLatin1String(",")))
@@ -127,12 +159,25 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         return line;
     }
     if (version) {
-        if (exporting)
+        if (exporting || reading)
             return wrong(QStringLiteral("--version не сочетается с --export."),
                          QStringLiteral("--version does not go with --export."));
         line.mode = CommandLine::Mode::Version;
         return line;
     }
+    if (reading) {
+        if (report || !line.settings.isEmpty() || decimal || line.force)
+            return wrong(QStringLiteral("С --read идут только --quiet и --language."),
+                         QStringLiteral("--read goes with --quiet and --language only."));
+        if (QFileInfo(line.out).suffix().compare(QLatin1String("vel"), Qt::CaseInsensitive) != 0 &&
+            !ExportFormatFor(line.out))
+            return wrong(QStringLiteral("Формат файла %1 неизвестен; расширения: vel, %2.").arg(line.out, Extensions()),
+                         QStringLiteral("The format of %1 is unknown; extensions: vel, %2.").arg(line.out, Extensions()));
+        line.mode = CommandLine::Mode::Read;
+        return line;
+    }
+    if (line.quiet)
+        return wrong(QStringLiteral("--quiet только с --read."), QStringLiteral("--quiet goes with --read only."));
     if (!exporting)
         return wrong(QStringLiteral("Не указано, что делать."), QStringLiteral("Nothing to do."));
     if (line.archive.isEmpty())
@@ -177,11 +222,17 @@ QString HelpText(bool english) {
                    "                               write the records as data for spreadsheets: CSV\n"
                    "                               (UTF-8, \";\" between fields, \",\" or \".\" as the decimal\n"
                    "                               separator) or a workbook of one sheet\n"
+                   "  vel --read usb OUT [--quiet]\n"
+                   "  vel --read com N OUT [--quiet]\n"
+                   "                               read the meter without a window, over USB or COM N,\n"
+                   "                               into OUT: a .Vel archive file or a report (by extension);\n"
+                   "                               the progress goes to stderr, the read-out to the journal\n"
                    "  vel --help                   show this text\n"
                    "  vel --version                show the program's version\n"
                    "\n"
                    "--language en gives the report's title and column heads and the messages in English.\n"
-                   "Exit codes: 0 done, 1 a file could not be read or written, 2 a usage error.\n")
+                   "Exit codes: 0 done, 1 a file could not be read or written (--read: no meter, the link failed),\n"
+                   "2 a usage error, 3 (--read) the read was cut short: what was read is written and kept.\n")
             .arg(Extensions());
     return QStringLiteral(
                "Запуск:\n"
@@ -198,11 +249,17 @@ QString HelpText(bool english) {
                "                               записать записи как данные для электронных таблиц:\n"
                "                               CSV (UTF-8, поля через \";\", десятичная запятая\n"
                "                               или точка) или книгу из одного листа\n"
+               "  vel --read usb OUT [--quiet]\n"
+               "  vel --read com N OUT [--quiet]\n"
+               "                               считать прибор без окна по USB или через COM N\n"
+               "                               в OUT: файл архива .Vel или отчёт (по расширению);\n"
+               "                               ход чтения — в stderr, считанное — в журнал\n"
                "  vel --help                   показать эту справку\n"
                "  vel --version                показать версию программы\n"
                "\n"
                "С --language en заголовок и названия столбцов отчёта и сообщения будут на английском.\n"
-               "Коды завершения: 0 готово, 1 файл не прочитан или не записан, 2 ошибка в аргументах.\n")
+               "Коды завершения: 0 готово, 1 файл не прочитан или не записан (--read: нет прибора, сбой связи),\n"
+               "2 ошибка в аргументах, 3 (--read) чтение прервано: считанное записано и сохранено.\n")
         .arg(Extensions());
 }
 

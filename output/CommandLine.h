@@ -12,6 +12,8 @@
 //   vel --export OUT ARCHIVE.Vel [--force] [--language ru|en]
 //   vel --export OUT --report compaction ARCHIVE.Vel [--settings FILE] [--force]
 //   vel --data OUT.csv|OUT.xlsx ARCHIVE.Vel [--csv-decimal .|,] [--force]
+//   vel --read usb OUT [--quiet] [--language ru|en]
+//   vel --read com N OUT [--quiet] [--language ru|en]
 //   vel --help [--language ru|en]
 //   vel --version [--language ru|en]
 struct CommandLine {
@@ -20,10 +22,11 @@ struct CommandLine {
         Help,    // print the usage and end
         Version, // print the version line and end
         Export,  // write the measurement report of an archive file
+        Read,    // read the meter without a window
         Wrong,   // a usage error; problem says what
     };
     Mode mode = Mode::Window;
-    QString out;      // Export: the file to write, its format by extension
+    QString out;      // Export, Read: the file to write, its format by extension
     QString archive;  // Export: the archive file to read
     bool english = false;
     bool force = false;  // Export: take a file that does not look like an archive
@@ -31,6 +34,9 @@ struct CommandLine {
     QString settings;         // Export: the settings file to take the materials from; empty: the program's
     bool data = false;        // Export: the records as data (CSV or a workbook by extension), not a report
     QChar csvDecimal = QLatin1Char(',');  // Export of CSV data: the decimal separator
+    bool readUsb = true;      // Read: over USB, or over comPort
+    int comPort = 0;
+    bool quiet = false;       // Read: no progress and summary, only what failed
     QString problem;  // Wrong: one line, in the language asked for
 };
 

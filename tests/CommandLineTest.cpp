@@ -73,6 +73,17 @@ TEST(CommandLineTest, OurArgumentsMakeACommandAndAnythingElseOpensTheWindow) {
          "--csv-decimal только с --data."},
         {{"--data", "d.csv", "a.Vel", "--export", "r.pdf"}, Mode::Wrong, "d.csv", "a.Vel", false,
          "--data указан дважды."},
+        // Reading the meter without a window.
+        {{"--read", "usb", "lot.Vel"}, Mode::Read, "lot.Vel", "", false, ""},
+        {{"--read", "com", "7", "lot.pdf", "--quiet", "--language", "en"}, Mode::Read, "lot.pdf", "", true, ""},
+        {{"--read", "usb"}, Mode::Wrong, "", "", false, "Укажите --read usb OUT или --read com N OUT."},
+        {{"--read", "com", "0", "lot.Vel"}, Mode::Wrong, "", "", false, "После --read com укажите номер порта от 1 до 99."},
+        {{"--read", "com", "lot.Vel"}, Mode::Wrong, "", "", false, "После --read com укажите номер порта"},
+        {{"--read", "bluetooth", "lot.Vel"}, Mode::Wrong, "", "", false, "Укажите --read usb OUT"},
+        {{"--read", "usb", "lot.doc"}, Mode::Wrong, "lot.doc", "", false, "Формат файла lot.doc неизвестен; расширения: vel,"},
+        {{"--read", "usb", "lot.Vel", "--export", "r.pdf", "a.Vel"}, Mode::Wrong, "lot.Vel", "", false,
+         "--read не сочетается"},
+        {{"--export", "r.pdf", "a.Vel", "--quiet"}, Mode::Wrong, "r.pdf", "a.Vel", false, "--quiet только с --read."},
     };
     for (const auto& c : cases) {
         const std::string name = c.arguments.join(' ').toStdString();
@@ -81,6 +92,11 @@ TEST(CommandLineTest, OurArgumentsMakeACommandAndAnythingElseOpensTheWindow) {
         EXPECT_EQ(line.out, QString::fromUtf8(c.out)) << name;
         EXPECT_EQ(line.archive, QString::fromUtf8(c.archive)) << name;
         EXPECT_EQ(line.english, c.english) << name;
+        if (c.mode == Mode::Read) {
+            EXPECT_EQ(line.readUsb, c.arguments.contains(QStringLiteral("usb"))) << name;
+            EXPECT_EQ(line.comPort, line.readUsb ? 0 : 7) << name;
+            EXPECT_EQ(line.quiet, c.arguments.contains(QStringLiteral("--quiet"))) << name;
+        }
         if (c.mode == Mode::Export) {
             EXPECT_EQ(line.compaction, c.arguments.contains(QStringLiteral("compaction"))) << name;
             EXPECT_EQ(line.data, c.arguments.contains(QStringLiteral("--data"))) << name;

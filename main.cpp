@@ -21,6 +21,7 @@
 #include "ui/TForm1.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 #include <QTextStream>
 
@@ -77,15 +78,20 @@ int RunCommand(const CommandLine& line, int argc, char* argv[]) {
         return RunBatchExport(line.out, line.archive, line.english, line.force, err);
     }
     case CommandLine::Mode::Read: {
-        // No display needed: a lab's script, a server, a scheduled job.
+        // No display needed: a lab's script, a server, a scheduled job. Only
+        // a report wants fonts and pages; an archive file is bytes.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
             if (type == QtCriticalMsg || type == QtFatalMsg)
                 std::fprintf(stderr, "%s\n", qPrintable(message));
         });
+        const ReadRequest request{line.readUsb, line.comPort, line.out, line.quiet, line.english};
+        if (QFileInfo(line.out).suffix().compare(QLatin1String("vel"), Qt::CaseInsensitive) == 0) {
+            QCoreApplication app(argc, argv);
+            return RunHeadlessRead(request);
+        }
         QApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("vel"));
-        return RunHeadlessRead({line.readUsb, line.comPort, line.out, line.quiet, line.english});
+        return RunHeadlessRead(request);
     }
     case CommandLine::Mode::Window:
         break;

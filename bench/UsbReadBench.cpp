@@ -14,6 +14,9 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QTimer>
 #include <QProgressBar>
@@ -120,6 +123,38 @@ BENCHMARK(BM_UsbRead2677FromStart)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();
+
+// vel --read usb as a script runs it: the program started, the meter read
+// over the simulated bus and the archive file written, the process ended.
+void BM_HeadlessUsbRead2677(benchmark::State& state) {
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("vel"));
+    if (!QFile::copy(QStringLiteral(VEL_PROGRAM), program)) {
+        state.SkipWithError("the program cannot be copied");
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELSIM_RECORDS"), QStringLiteral("2677"));
+    environment.insert(QStringLiteral("VELSIM_LATENCY"), QStringLiteral("0"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    double total = 0;
+    for (auto _ : state) {
+        QProcess vel;
+        vel.setProcessEnvironment(environment);
+        vel.setWorkingDirectory(folder.path());
+        QElapsedTimer clock;
+        clock.start();
+        vel.start(program, {QStringLiteral("--read"), QStringLiteral("usb"), QStringLiteral("lot.Vel"), QStringLiteral("--quiet")});
+        if (!vel.waitForFinished(60000) || vel.exitCode() != 0)
+            state.SkipWithError("the read did not end well");
+        total += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    }
+    const double each = total / static_cast<double>(state.iterations());
+    state.counters["total_ms"] = each;
+    state.counters["beyond_sleeps_ms"] = each - FixedSleepsMs;
+    state.SetLabel("target: beyond the fixed sleeps < 100 ms, the process's start and end included");
+}
+BENCHMARK(BM_HeadlessUsbRead2677)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_UsbExit(benchmark::State& state) {
     const bool midRead = state.range(0) != 0;

@@ -213,6 +213,8 @@ QString WriteOut(const QString& out, const TArchive& archive, bool english) {
 }  // namespace
 
 int RunHeadlessRead(const ReadRequest& request) {
+    // The data folder of an installed program is named after it.
+    QCoreApplication::setApplicationName(QStringLiteral("vel"));
     SetProgramPaths(QCoreApplication::applicationDirPath());
     const bool terminal = isatty(fileno(stderr)) != 0;
     ConsoleView view(stderr, terminal, request.quiet, request.english);

@@ -3,6 +3,7 @@
 // an export without a window, or the usage.
 
 #include "app/AppPaths.h"
+#include "doctor/SystemDiagnosis.h"
 #include "headless/HeadlessRead.h"
 #include "output/BatchExport.h"
 #include "output/CommandLine.h"
@@ -92,6 +93,13 @@ int RunCommand(const CommandLine& line, int argc, char* argv[]) {
         }
         QApplication app(argc, argv);
         return RunHeadlessRead(request);
+    }
+    case CommandLine::Mode::Diagnose: {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("vel"));
+        SetProgramPaths(QCoreApplication::applicationDirPath());
+        out << DiagnosisText(DiagnoseLinks(ThisComputer()));
+        return 0;
     }
     case CommandLine::Mode::Window:
         break;

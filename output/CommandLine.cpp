@@ -57,6 +57,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     bool report = false;
     bool decimal = false;
     bool reading = false;
+    bool diagnose = false;
     const auto needsArchive = [&] {
         return line.data ? wrong(QStringLiteral("После --data укажите файл данных и файл архива."),
                                  QStringLiteral("--data takes the data file and the archive file."))
@@ -124,6 +125,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             if (i + 1 >= arguments.size() || IsOurs(arguments[i + 1]))
                 return usage();
             line.out = arguments[++i];
+        } else if (argument == QLatin1String("--diagnose")) {
+            diagnose = true;
         } else if (argument == QLatin1String("--quiet")) {
             line.quiet = true;
         } else if (argument == QLatin1String("--csv-decimal")) {
@@ -163,6 +166,12 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             return wrong(QStringLiteral("--version не сочетается с --export."),
                          QStringLiteral("--version does not go with --export."));
         line.mode = CommandLine::Mode::Version;
+        return line;
+    }
+    if (diagnose) {
+        if (reading || exporting)
+            return wrong(QStringLiteral("--diagnose идёт один."), QStringLiteral("--diagnose goes alone."));
+        line.mode = CommandLine::Mode::Diagnose;
         return line;
     }
     if (reading) {
@@ -227,6 +236,8 @@ QString HelpText(bool english) {
                    "                               read the meter without a window, over USB or COM N,\n"
                    "                               into OUT: a .Vel archive file or a report (by extension);\n"
                    "                               the progress goes to stderr, the read-out to the journal\n"
+                   "  vel --diagnose               show what the program sees of its links (USB, COM ports),\n"
+                   "                               with what to do where something is wrong\n"
                    "  vel --help                   show this text\n"
                    "  vel --version                show the program's version\n"
                    "\n"
@@ -254,6 +265,8 @@ QString HelpText(bool english) {
                "                               считать прибор без окна по USB или через COM N\n"
                "                               в OUT: файл архива .Vel или отчёт (по расширению);\n"
                "                               ход чтения — в stderr, считанное — в журнал\n"
+               "  vel --diagnose               показать, что программа видит на линиях связи (USB, COM-порты),\n"
+               "                               и что сделать, если что-то не так\n"
                "  vel --help                   показать эту справку\n"
                "  vel --version                показать версию программы\n"
                "\n"

@@ -14,6 +14,7 @@
 //   vel --data OUT.csv|OUT.xlsx ARCHIVE.Vel [--csv-decimal .|,] [--force]
 //   vel --read usb OUT [--quiet] [--language ru|en]
 //   vel --read com N OUT [--quiet] [--language ru|en]
+//   vel --diagnose
 //   vel --help [--language ru|en]
 //   vel --version [--language ru|en]
 struct CommandLine {
@@ -23,6 +24,7 @@ struct CommandLine {
         Version, // print the version line and end
         Export,  // write the measurement report of an archive file
         Read,    // read the meter without a window
+        Diagnose,  // print what the program sees of its links
         Wrong,   // a usage error; problem says what
     };
     Mode mode = Mode::Window;

@@ -79,7 +79,7 @@ QString WritePackage(QIODevice& out, const QByteArray& mimetype, const std::vect
             return ZipFailure(name, archive.get());
         return {};
     };
-    QString failure = add("mimetype", mimetype, ZIP_CM_STORE);
+    QString failure = mimetype.isEmpty() ? QString() : add("mimetype", mimetype, ZIP_CM_STORE);
     for (auto entry = entries.begin(); failure.isEmpty() && entry != entries.end(); ++entry)
         failure = add(entry->name.constData(), entry->bytes, ZIP_CM_DEFLATE);
     if (!failure.isEmpty())

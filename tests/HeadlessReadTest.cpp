@@ -102,6 +102,19 @@ TEST_F(HeadlessReadTest, OverUsbReadWrittenAndKeptOrCutShortOrNoMeter) {
     EXPECT_EQ(Journal().size(), 3u);
 }
 
+// The link doctor of the program itself, on the simulated bus: libusb from
+// where the program found it, and the meter opened through it.
+TEST_F(HeadlessReadTest, TheDiagnosisSeesTheLibraryAndTheMeter) {
+    Start({QStringLiteral("--diagnose")}, {{"VELSIM_RECORDS", "5"}});
+    vel.setReadChannel(QProcess::StandardOutput);
+    ASSERT_EQ(Finish(), 0) << err.toStdString();
+    const QString out = QString::fromUtf8(vel.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("[ OK ] libusb-0.1: загружена из ")) && out.contains(QStringLiteral("sim/usb/libusb-0.1.so.4")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[ OK ] USB через libusb: прибор найден и открыт"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[ OK ] Папка данных: %1: запись возможна").arg(folder.path()))) << out.toStdString();
+}
+
 TEST_F(HeadlessReadTest, OverComReadCutShortByALostPortOrNoPort) {
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("ports")));
     {

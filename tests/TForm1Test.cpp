@@ -231,7 +231,7 @@ TEST_F(TForm1Test, CommandsAndMenus) {
     EXPECT_EQ(form->AStatistics->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
     EXPECT_EQ(form->AMaterials->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
     EXPECT_EQ(form->N5->title(), QStringLiteral("&Помощь"));
-    EXPECT_EQ(captions(form->N5), (QStringList{"Помощь (hlp)", "Помощь (chm)", "—", "&О программе"}));
+    EXPECT_EQ(captions(form->N5), (QStringList{"Помощь (hlp)", "Помощь (chm)", "Диагностика связи...", "—", "&О программе"}));
     EXPECT_EQ(captions(form->PopupMenu1), QStringList{"Копировать"});
 
     // Every tool button shows its action's picture and nothing else.

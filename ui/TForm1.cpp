@@ -44,6 +44,7 @@
 #include "ui/ArchiveCommands.h"
 #include "ui/DataExportDialog.h"
 #include "ui/FormLayout.h"
+#include "ui/LinkDoctorDialog.h"
 #include "ui/PostedCalls.h"
 #include "ui/StatusBar.h"
 #include "ui/StringGridView.h"
@@ -236,6 +237,7 @@ void TForm1::CreateActions() {
         {&AStatistics, "AStatistics", "Статистика", -1, &TForm1::AStatisticsExecute},
         {&AChart, "AChart", "График", -1, &TForm1::AChartExecute},
         {&AExportData, "AExportData", "Экспорт данных...", -1, &TForm1::AExportDataExecute},
+        {&ADiagnose, "ADiagnose", "Диагностика связи...", -1, &TForm1::ADiagnoseExecute},
     };
     for (const ActionInfo& s : actions) {
         auto* action = new QAction(ImageListIcon(s.image), QString::fromUtf8(s.caption), this);
@@ -350,6 +352,7 @@ void TForm1::CreateMenus() {
     N5->setObjectName(QStringLiteral("N5"));
     N5->addAction(AHelp);
     N5->addAction(AChmHelp);
+    N5->addAction(ADiagnose);
     N5->addSeparator();
     N5->addAction(AAbout);
 
@@ -1038,6 +1041,11 @@ void TForm1::ShowPreview(PreparedReport report, TReportPreview::Relayout relayou
 }
 
 // ---- Data for spreadsheets ----
+
+void TForm1::ADiagnoseExecute() {
+    LinkDoctorDialog dialog(*environment_.fileDialogs, *environment_.messageBoxes, this);
+    dialog.exec();
+}
 
 void TForm1::AExportDataExecute() {
     ExportData(this);

@@ -95,6 +95,7 @@ public:
     void AStatisticsExecute();
     void AChartExecute();
     void AExportDataExecute();
+    void ADiagnoseExecute();
     // Asks the form of the data and the file, and writes the table's records.
     void ExportData(QWidget* owner);
     // The compaction protocol of what the statistics window covers: the
@@ -146,6 +147,7 @@ public:
     QAction* AStatistics = nullptr;
     QAction* AChart = nullptr;
     QAction* AExportData = nullptr;
+    QAction* ADiagnose = nullptr;
     // The statistics of the table while its window is open.
     QPointer<StatisticsWindow> statisticsWindow;
     QPointer<ChartWindow> chartWindow;

@@ -7,6 +7,7 @@ QString DataDir;
 QString SettingsPath;
 QString HelpFilePath;
 QString LinkLogPath;
+QString SerialLinkLogPath;
 
 void SetProgramPaths(const QString& programDir) {
     ProgramDir = programDir;
@@ -16,4 +17,5 @@ void SetProgramPaths(const QString& programDir) {
     SettingsPath = DataDir + QStringLiteral("/Vel.ini");
     HelpFilePath = ProgramDir + QStringLiteral("/Help/Vel1help.hlp");
     LinkLogPath = DataDir + QStringLiteral("/LogUSB.log");
+    SerialLinkLogPath = DataDir + QStringLiteral("/LogCOM.log");
 }

@@ -1,5 +1,6 @@
 #include "app/LinkLog.h"
 
+#include "app/AppPaths.h"
 #include "app/Settings.h"
 #include "platform/RegularFile.h"
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 
 TLinkLog LinkLog;
+TLinkLog SerialLinkLog;
 
 namespace {
 
@@ -38,6 +40,15 @@ bool LinkLogSwitchOn(const QString& logUsb) {
 
 bool LinkLogSwitchFromSettings() {
     return LinkLogSwitchOn(ReadSetting(QStringLiteral("Debug"), QStringLiteral("LogUSB"), QStringLiteral("N"), 8));
+}
+
+bool SerialLinkLogSwitchFromSettings() {
+    return LinkLogSwitchOn(ReadSetting(QStringLiteral("Debug"), QStringLiteral("LogCOM"), QStringLiteral("N"), 8));
+}
+
+void StartSerialLinkLog() {
+    SerialLinkLog.Configure(SerialLinkLogPath, &SerialLinkLogSwitchFromSettings);
+    SerialLinkLog.Start();
 }
 
 TLinkLog::TLinkLog(const QString& path, Switch isOn, Clock clock)

@@ -78,3 +78,11 @@ inline void StartLinkLog() {
 inline void WriteLinkLog(const QString& message) {
     LinkLog.Write(message);
 }
+
+// The serial link's log, in the same form: LogCOM.log beside the settings,
+// [Debug] LogCOM switches it on as LogUSB does the USB link's. It tells each
+// frame sent and answer taken, and each request asked again with its reason.
+extern TLinkLog SerialLinkLog;
+bool SerialLinkLogSwitchFromSettings();
+// Points it at SerialLinkLogPath and the settings, and starts it.
+void StartSerialLinkLog();

@@ -1,6 +1,7 @@
 #include "headless/HeadlessRead.h"
 
 #include "app/AppPaths.h"
+#include "app/LinkLog.h"
 #include "archive/Archive.h"
 #include "archive/ArchiveFile.h"
 #include "archive/TableRendering.h"
@@ -216,6 +217,10 @@ int RunHeadlessRead(const ReadRequest& request) {
     // The data folder of an installed program is named after it.
     QCoreApplication::setApplicationName(QStringLiteral("vel"));
     SetProgramPaths(QCoreApplication::applicationDirPath());
+    // The link logs as the window keeps them, where the settings ask for them.
+    LinkLog.Configure(LinkLogPath, &LinkLogSwitchFromSettings);
+    StartLinkLog();
+    StartSerialLinkLog();
     const bool terminal = isatty(fileno(stderr)) != 0;
     ConsoleView view(stderr, terminal, request.quiet, request.english);
     const auto say = [&](const QString& text) {

@@ -1,6 +1,7 @@
 #include "link/SerialReadout.h"
 
 #include "app/ApplicationTitle.h"
+#include "app/LinkLog.h"
 #include "app/MainView.h"
 #include "archive/Archive.h"
 #include "archive/ArchiveFile.h"
@@ -17,6 +18,20 @@
 #include <utility>
 
 namespace {
+
+// Why a request is asked again, as the link log tells it.
+constexpr char TimeOut[] = "тайм-аут";
+constexpr char Checksum[] = "контрольная сумма";
+constexpr char Length[] = "длина";
+constexpr char LateCopy[] = "запоздалая копия";
+
+QString Hex(std::span<const std::uint8_t> bytes) {
+    QString text = QStringLiteral("(%1 байт):").arg(bytes.size());
+    for (std::uint8_t b : bytes)
+        text += QStringLiteral(" %1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    return text;
+}
+
 
 // The answer waits. The identification and count answers get 151 ms from
 // their command; a record answer may take as long as it keeps coming, but
@@ -124,15 +139,22 @@ bool SerialReadout::IdentificationPhase() {
         if (!GoesOn())
             return false;
         SendCommand(IdentCommand);
-        if (!WaitForBytes(IdentAnswerSize, AnswerWait, false))
+        if (!WaitForBytes(IdentAnswerSize, AnswerWait, false)) {
+            Repeat(TimeOut);
             continue;
+        }
         std::array<std::uint8_t, IdentAnswerSize> answer{};
         const int n = comm_.Read(answer.data(), answer.size());
-        if (n != static_cast<int>(answer.size()))
+        Received(std::span(answer).first(static_cast<std::size_t>(std::max(n, 0))));
+        if (n != static_cast<int>(answer.size())) {
+            Repeat(Length);
             continue;
+        }
         const std::optional<IdentChars> chars = CheckIdentAnswer(answer);
-        if (!chars)
+        if (!chars) {
+            Repeat(Checksum);
             continue;
+        }
         Progressed();
         result_.meter = QString::fromLatin1(reinterpret_cast<const char*>(chars->data()), static_cast<qsizetype>(chars->size()));
         Status(IdentificationText(*chars));
@@ -150,14 +172,22 @@ bool SerialReadout::CountPhase(std::uint16_t& count) {
         // made here, with the window served, so that the read itself takes
         // only bytes that are there.
         WaitForBytes(CountAnswerSize, AnswerWait, false);
-        if (!WaitForBytes(CountAnswerSize, static_cast<std::uint32_t>(std::max(comm_.ReadTimeout(), 0)), false))
+        if (!WaitForBytes(CountAnswerSize, static_cast<std::uint32_t>(std::max(comm_.ReadTimeout(), 0)), false)) {
+            Repeat(TimeOut);
             continue;
+        }
         std::array<std::uint8_t, CountAnswerSize> answer{};
-        if (comm_.Read(answer.data(), answer.size()) < static_cast<int>(answer.size()))
+        const int read = comm_.Read(answer.data(), answer.size());
+        Received(std::span(answer).first(static_cast<std::size_t>(std::max(read, 0))));
+        if (read < static_cast<int>(answer.size())) {
+            Repeat(Length);
             continue;
+        }
         const std::optional<std::uint16_t> n = CheckCountAnswer(answer);
-        if (!n)
+        if (!n) {
+            Repeat(Checksum);
             continue;
+        }
         count = *n;
         Progressed();
         return true;
@@ -181,14 +211,22 @@ bool SerialReadout::RecordsPhase(std::uint16_t count, int& stored) {
             return false;
         SendCommand(BuildRecordRequest(next));
         ++sends;
-        if (!WaitForBytes(RecordAnswerSize, RecordSilence, true))
+        if (!WaitForBytes(RecordAnswerSize, RecordSilence, true)) {
+            Repeat(TimeOut);
             continue;
+        }
         std::array<std::uint8_t, RecordAnswerSize> bytes{};
-        if (comm_.Read(bytes.data(), bytes.size()) < static_cast<int>(bytes.size()))
+        const int read = comm_.Read(bytes.data(), bytes.size());
+        Received(std::span(bytes).first(static_cast<std::size_t>(std::max(read, 0))));
+        if (read < static_cast<int>(bytes.size())) {
+            Repeat(Length);
             continue;
+        }
         const std::optional<RecordAnswer> answer = CheckRecordAnswer(bytes);
-        if (!answer)
+        if (!answer) {
+            Repeat(Checksum);
             continue;
+        }
         // A meter slower than the wait answers every request it was sent,
         // the ones asked again included, one after the other, so answers to
         // the request before may still come now: copies of the answer stored
@@ -198,8 +236,11 @@ bool SerialReadout::RecordsPhase(std::uint16_t count, int& stored) {
         // that never ends. Asking on would repeat it for ever; the records
         // phase ends there instead, with what was read.
         if (taken && answer->record == taken->record && answer->next == taken->next) {
-            if (++copies < sendsForTaken)
+            if (++copies < sendsForTaken) {
+                Repeat(LateCopy);
                 continue;
+            }
+            Log(QStringLiteral("запись называет саму себя следующей: чтение записей окончено"));
             break;
         }
         taken = answer;
@@ -234,6 +275,8 @@ void SerialReadout::PurgeInput() {
 
 void SerialReadout::SendCommand(std::span<const std::uint8_t> frame) {
     PurgeInput();
+    if (SerialLinkLog.Enabled())
+        Log(QStringLiteral("передано %1").arg(Hex(frame)));
     const auto length = static_cast<std::uint32_t>(frame.size());
     // Told once per read-out: a line that refuses every write (an adapter
     // pulled out) would otherwise raise a message at every repetition, and
@@ -313,6 +356,19 @@ void SerialReadout::TellSilence() {
     // meanwhile (a Read command clears it), it says what goes on.
     silenceTold_ = true;
     view_.SetStatusText(QString::fromUtf8(SilenceText));
+}
+
+void SerialReadout::Received(std::span<const std::uint8_t> bytes) {
+    if (SerialLinkLog.Enabled())
+        Log(QStringLiteral("принято %1").arg(Hex(bytes)));
+}
+
+void SerialReadout::Log(const QString& text) {
+    SerialLinkLog.Write(QStringLiteral("%1: %2").arg(result_.link, text));
+}
+
+void SerialReadout::Repeat(const char* reason) {
+    Log(QStringLiteral("повтор запроса: ") + QString::fromUtf8(reason));
 }
 
 void SerialReadout::Warn(const QString& text) {

@@ -77,6 +77,10 @@ private:
     // After long enough without an answer taken, the status says so.
     void TellSilence();
     void Warn(const QString& text);
+    // The serial link log: a line, an answer's bytes, a request asked again.
+    void Log(const QString& text);
+    void Received(std::span<const std::uint8_t> bytes);
+    void Repeat(const char* reason);
 
     TThreadComm& comm_;
     MainView& view_;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -113,6 +114,30 @@ TEST_F(HeadlessReadTest, TheDiagnosisSeesTheLibraryAndTheMeter) {
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("[ OK ] USB через libusb: прибор найден и открыт"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("[ OK ] Папка данных: %1: запись возможна").arg(folder.path()))) << out.toStdString();
+}
+
+// [Debug] LogCOM=Y: the serial link log tells each frame sent and answer
+// taken, and each request asked again with its reason: a meter slower than
+// the wait (its answers come late, then as copies) and a broken checksum.
+TEST_F(HeadlessReadTest, TheSerialLinkLogTellsFramesAndRepeats) {
+    {
+        QFile settings(Path("Vel.ini"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[Debug]\r\nLogCOM=Y\r\n");
+    }
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("ports")));
+    SimulatedSerialMeter meter(VEL_SERIAL_SIMULATOR,
+                               {{"VELSIM_RECORDS", "3"}, {"VELSIM_LATENCY", "200"}, {"VELSIM_FAULTS", "count@1:wrong-checksum"}},
+                               Path("ports/com7").toStdString());
+    Start({QStringLiteral("--read"), QStringLiteral("com"), QStringLiteral("7"), QStringLiteral("lot.Vel"), QStringLiteral("--quiet")});
+    ASSERT_EQ(Finish(), 0) << err.toStdString();
+    EXPECT_EQ(Size("lot.Vel"), 3 * 24);
+    QFile log(Path("LogCOM.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    for (const char* line : {"COM7: передано (2 байт): 01 FE", "COM7: принято (8 байт): ", "COM7: повтор запроса: тайм-аут",
+                             "COM7: повтор запроса: контрольная сумма", "COM7: повтор запроса: запоздалая копия"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
 }
 
 TEST_F(HeadlessReadTest, OverComReadCutShortByALostPortOrNoPort) {

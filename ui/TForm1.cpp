@@ -390,6 +390,7 @@ void TForm1::FormCreate() {
     // Before anything that could use the USB link.
     LinkLog.Configure(LinkLogPath, &LinkLogSwitchFromSettings);
     StartLinkLog();
+    StartSerialLinkLog();
     StartJournal();
 
     // The link indicator and the progress bar go into the status bar; the

@@ -275,7 +275,9 @@ TEST_F(ComLinkWindowTest, EscEndsAReadThatDoesNotComeOn) {
         Archive.Count = 4;
         Start({{"VELSIM_RECORDS", "3"}, {"VELSIM_FAULTS", c.faults}});
         ASSERT_TRUE(form->N2->actions().contains(form->AAbortRead));
-        When([&] { return Status() == silence; },
+        // Esc once the meter has gone silent where the case says: on a slow
+        // machine a pause between two answers may already read as silence.
+        When([&] { return Status() == silence && Archive.Count == c.count; },
              [&] {
                  QApplication::setActiveWindow(form.get());
                  form->StringGrid1->setFocus();

@@ -11,8 +11,6 @@
 namespace {
 
 constexpr int Columns = 6;
-// The same bytes for the same records: the creation time fixed (2000-01-01 UTC).
-constexpr time_t CreatedTime = 946684800;
 
 lxw_datetime DateTimeOf(const QDateTime& at) {
     const QDate d = at.date();
@@ -23,13 +21,10 @@ lxw_datetime DateTimeOf(const QDateTime& at) {
 QString Write(const std::vector<DataRecord>& records, const QByteArray& path) {
     if (records.size() + 1 > LXW_ROW_MAX)
         return QStringLiteral("%1 records, a worksheet holds %2 rows").arg(records.size()).arg(LXW_ROW_MAX);
-    Workbook workbook(workbook_new(path.constData()));
+    QString failure;
+    Workbook workbook = NewWorkbook(path, failure);
     if (!workbook)
-        return QStringLiteral("the workbook cannot be started");
-    lxw_doc_properties properties{};
-    properties.created = CreatedTime;
-    if (const lxw_error error = workbook_set_properties(workbook.get(), &properties))
-        return XlsxFailure(QStringLiteral("the workbook's properties"), error);
+        return failure;
     lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), "Данные");
     lxw_format* head = workbook_add_format(workbook.get());
     lxw_format* time = workbook_add_format(workbook.get());

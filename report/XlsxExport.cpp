@@ -21,10 +21,6 @@
 
 namespace {
 
-// The workbook's creation time, fixed so that one report always makes the
-// same bytes (libxlsxwriter would take the current time): 2000-01-01 UTC.
-constexpr time_t CreatedTime = 946684800;
-
 constexpr double PointsPerUnit = 72.0 / 96.0;
 constexpr double MmPerInch = 25.4;
 
@@ -223,13 +219,10 @@ QString WriteWorkbook(const PreparedReport& report, const QByteArray& path, cons
         return QStringLiteral("the report has %1 columns, a worksheet holds %2").arg(table.Columns()).arg(LXW_COL_MAX);
 
     std::deque<QByteArray> pictures;  // the workbook may read them until it is gone
-    Workbook workbook(workbook_new(path.constData()));
+    QString failure;
+    Workbook workbook = NewWorkbook(path, failure);
     if (!workbook)
-        return QStringLiteral("the workbook cannot be started");
-    lxw_doc_properties properties{};
-    properties.created = CreatedTime;
-    if (const lxw_error error = workbook_set_properties(workbook.get(), &properties))
-        return XlsxFailure(QStringLiteral("the workbook's properties"), error);
+        return failure;
     lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), "Отчёт");
     if (!sheet)
         return QStringLiteral("the worksheet cannot be added");
@@ -251,8 +244,8 @@ QString WriteWorkbook(const PreparedReport& report, const QByteArray& path, cons
         if (r > 0 && r < table.rows.size() && table.rows[r].page == p && breaks.size() < LXW_BREAKS_MAX)
             breaks.push_back(static_cast<lxw_row_t>(r));
         for (; r < table.rows.size() && table.rows[r].page == p; ++r) {
-            if (QString failure = WriteRow(sheet, formats, static_cast<lxw_row_t>(r), table.rows[r]); !failure.isEmpty())
-                return failure;
+            if (QString row = WriteRow(sheet, formats, static_cast<lxw_row_t>(r), table.rows[r]); !row.isEmpty())
+                return row;
             if (const PlacedPicture* picture = table.rows[r].picture) {
                 // As a PNG at twice the screen's pixels, scaled to its place
                 // (a workbook takes no SVG Excel of every age shows).

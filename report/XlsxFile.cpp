@@ -45,6 +45,22 @@ private:
 
 }  // namespace
 
+Workbook NewWorkbook(const QByteArray& path, QString& failure) {
+    Workbook workbook(workbook_new(path.constData()));
+    if (!workbook) {
+        failure = QStringLiteral("the workbook cannot be started");
+        return nullptr;
+    }
+    // libxlsxwriter would take the current time.
+    lxw_doc_properties properties{};
+    properties.created = 946684800;
+    if (const lxw_error error = workbook_set_properties(workbook.get(), &properties)) {
+        failure = XlsxFailure(QStringLiteral("the workbook's properties"), error);
+        return nullptr;
+    }
+    return workbook;
+}
+
 QString XlsxFailure(const QString& what, lxw_error error) {
     return QStringLiteral("%1: %2").arg(what, QString::fromUtf8(lxw_strerror(error)));
 }

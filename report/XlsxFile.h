@@ -19,6 +19,11 @@ struct WorkbookFree {
 };
 using Workbook = std::unique_ptr<lxw_workbook, WorkbookFree>;
 
+// A new workbook at path with a fixed creation time (2000-01-01 UTC), so that
+// the same content makes the same bytes; nothing, with the reason, when the
+// library cannot start one.
+Workbook NewWorkbook(const QByteArray& path, QString& failure);
+
 // "what: the library's reason".
 QString XlsxFailure(const QString& what, lxw_error error);
 

@@ -165,8 +165,8 @@ QByteArray SpreadsheetContent(const PreparedReport& report, const ReportTable& t
 }  // namespace
 
 QString WriteOds(const PreparedReport& report, QIODevice& out, const ExportProgress& progress) {
-    const ReportTable table = TableOf(report);
-    const std::vector<Entry> pictures = PictureFiles(table);
-    return WriteDocument(out, OdsType, SpreadsheetContent(report, table, pictures, progress), report.page,
-                         "table-cell", "Default", pictures);
+    return WriteDocument(out, OdsType, report, "table-cell", "Default",
+                         [&](const ReportTable& table, const std::vector<Entry>& pictures) {
+                             return SpreadsheetContent(report, table, pictures, progress);
+                         });
 }

@@ -157,8 +157,8 @@ QByteArray TextContent(const PreparedReport& report, const ReportTable& table, c
 }  // namespace
 
 QString WriteOdt(const PreparedReport& report, QIODevice& out, const ExportProgress& progress) {
-    const ReportTable table = TableOf(report);
-    const std::vector<Entry> pictures = PictureFiles(table);
-    return WriteDocument(out, OdtType, TextContent(report, table, pictures, progress), report.page, "paragraph",
-                         "Standard", pictures);
+    return WriteDocument(out, OdtType, report, "paragraph", "Standard",
+                         [&](const ReportTable& table, const std::vector<Entry>& pictures) {
+                             return TextContent(report, table, pictures, progress);
+                         });
 }

@@ -178,11 +178,13 @@ void PageByPage(const PreparedReport& report, const ReportTable& table, const Ex
     }
 }
 
-QString WriteDocument(QIODevice& out, const char* type, const QByteArray& content, const PageSetup& page,
-                      const char* family, const char* masterPage, const std::vector<Entry>& pictures) {
+QString WriteDocument(QIODevice& out, const char* type, const PreparedReport& report, const char* family,
+                      const char* masterPage, const DocumentContent& content) {
+    const ReportTable table = TableOf(report);
+    const std::vector<Entry> pictures = PictureFiles(table);
     std::vector<Entry> entries{{"META-INF/manifest.xml", Manifest(type, pictures)},
-                               {"content.xml", content},
-                               {"styles.xml", Styles(page, family, masterPage)},
+                               {"content.xml", content(table, pictures)},
+                               {"styles.xml", Styles(report.page, family, masterPage)},
                                {"meta.xml", Meta()}};
     entries.insert(entries.end(), pictures.begin(), pictures.end());
     return WritePackage(out, type, entries);

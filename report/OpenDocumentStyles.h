@@ -91,11 +91,13 @@ QByteArray Meta();
 // or footer of its own: the report brings its own.
 QByteArray Styles(const PageSetup& page, const char* family, const char* masterPage);
 
-// The whole package of a document: its manifest, content, styles of the
-// family's default on the report's page, and meta data. An error text, or
-// nothing when out has it all.
-QString WriteDocument(QIODevice& out, const char* type, const QByteArray& content, const PageSetup& page,
-                      const char* family, const char* masterPage, const std::vector<Entry>& pictures = {});
+// The whole package of a report as a document: its manifest, the content
+// made of the report's table and its pictures' files, the styles of the
+// family's default on the report's page, meta data, and the pictures. An
+// error text, or nothing when out has it all.
+using DocumentContent = std::function<QByteArray(const ReportTable& table, const std::vector<Entry>& pictures)>;
+QString WriteDocument(QIODevice& out, const char* type, const PreparedReport& report, const char* family,
+                      const char* masterPage, const DocumentContent& content);
 
 // The table's pictures as package files "Pictures/picture1.svg" ..., in the
 // order of its rows.

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -31,7 +32,8 @@ protected:
 
     // Starts the program; settings are VELSIM_ variables of the simulated USB
     // meter; withoutUsbMeter leaves the simulated libusb out.
-    void Start(const QStringList& arguments, const QMap<QString, QString>& settings = {}, bool withoutUsbMeter = false) {
+    void Start(const QStringList& arguments, const QMap<QString, QString>& settings = {}, bool withoutUsbMeter = false,
+               const QString& program = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QString::fromLatin1(name));
@@ -42,7 +44,7 @@ protected:
         vel.setProcessEnvironment(environment);
         vel.setWorkingDirectory(folder.path());
         QObject::connect(&vel, &QProcess::readyReadStandardError, [this] { err += QString::fromUtf8(vel.readAllStandardError()); });
-        vel.start(Path("vel"), arguments);
+        vel.start(program.isEmpty() ? Path("vel") : program, arguments);
         ASSERT_TRUE(vel.waitForStarted(60000));
     }
     int Finish() {
@@ -101,6 +103,20 @@ TEST_F(HeadlessReadTest, OverUsbReadWrittenAndKeptOrCutShortOrNoMeter) {
     EXPECT_TRUE(err.startsWith(QStringLiteral("Прибор не найден на USB"))) << err.toStdString();
     EXPECT_FALSE(QFile::exists(Path("none.Vel")));
     EXPECT_EQ(Journal().size(), 3u);
+}
+
+// On a terminal (script(1) gives it one) the progress is one line that
+// rewrites itself.
+TEST_F(HeadlessReadTest, OnATerminalTheProgressLineRewritesItself) {
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        GTEST_SKIP() << "script(1) is not installed";
+    Start({QStringLiteral("-qc"), QStringLiteral("'%1' --read usb lot.Vel").arg(Path("vel")), QStringLiteral("/dev/null")},
+          {{"VELSIM_RECORDS", "300"}}, false, QStandardPaths::findExecutable(QStringLiteral("script")));
+    vel.setReadChannel(QProcess::StandardOutput);
+    ASSERT_EQ(Finish(), 0) << err.toStdString();
+    const QString terminal = QString::fromUtf8(vel.readAllStandardOutput());
+    EXPECT_TRUE(terminal.contains(QStringLiteral("\rЧтение: 300 / 300\r\n"))) << terminal.toStdString();
+    EXPECT_EQ(Size("lot.Vel"), 300 * 24);
 }
 
 // The link doctor of the program itself, on the simulated bus: libusb from

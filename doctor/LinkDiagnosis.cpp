@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -65,15 +67,23 @@ std::vector<Process> Processes(const QString& root, const std::function<bool(con
     return found;
 }
 
-std::vector<Process> Holders(const QString& root, const QString& device) {
-    const QString target = QFileInfo(device).canonicalFilePath();
-    return Processes(root, [&](const QString& folder) {
+// The processes holding each file open, by the file's canonical path: the
+// /proc tree read once for every port.
+std::map<QString, std::vector<Process>> OpenFiles(const QString& root) {
+    std::map<QString, std::vector<Process>> holders;
+    Processes(root, [&](const QString& folder) {
         const QDir fds(folder + QStringLiteral("/fd"));
+        std::set<QString> held;
         for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
-            if (fd.isSymLink() && !target.isEmpty() && QFileInfo(fd.symLinkTarget()).canonicalFilePath() == target)
-                return true;
+            if (fd.isSymLink())
+                if (const QString target = QFileInfo(fd.symLinkTarget()).canonicalFilePath(); !target.isEmpty())
+                    held.insert(target);
+        const Process process{QFileInfo(folder).fileName(), FirstLine(folder + QStringLiteral("/comm"))};
+        for (const QString& target : held)
+            holders[target].push_back(process);
         return false;
     });
+    return holders;
 }
 
 QString Named(const std::vector<Process>& processes) {
@@ -164,12 +174,13 @@ void Serial(const DiagnosisInput& input, std::vector<Finding>& out) {
     const std::optional<unsigned> dialout = GroupId(input.root, QStringLiteral("dialout"));
     const bool inDialout =
         dialout && std::find(input.groups.begin(), input.groups.end(), *dialout) != input.groups.end();
+    const std::map<QString, std::vector<Process>> open = OpenFiles(input.root);
     for (const DiagnosisPort& port : input.ports) {
         const QString topic = QStringLiteral("COM%1").arg(port.number);
         const QFileInfo file(port.device);
-        const std::vector<Process> holders = Holders(input.root, port.device);
-        if (!holders.empty()) {
-            out.push_back({topic, false, QStringLiteral("%1: занят другой программой: %2").arg(port.device, Named(holders)),
+        const auto held = open.find(file.canonicalFilePath());
+        if (held != open.end() && !file.canonicalFilePath().isEmpty()) {
+            out.push_back({topic, false, QStringLiteral("%1: занят другой программой: %2").arg(port.device, Named(held->second)),
                            QStringLiteral("Закройте эту программу (или остановите её службу) и повторите чтение.")});
         } else if (MayReadWrite(file, input)) {
             out.push_back({topic, true, QStringLiteral("%1: есть, открыть можно").arg(port.device), {}});

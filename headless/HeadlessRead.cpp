@@ -142,12 +142,7 @@ std::optional<ReadoutResult> ReadSerial(int port, ConsoleView& view, TArchive& a
     const std::unique_ptr<CommApi> api = MakeTermiosCommApi([](const QString& name) { return CommDeviceFor(name, DataDir); });
     SystemComPorts ports([] { return DataDir; });
     TComm comm(*api);
-    comm.SetReadBufSize(40960);
-    comm.SetWriteBufSize(32);
-    comm.SetMonitorEvents({evRxChar, evTxEmpty});
-    comm.SetBaudRate(br19200);
-    comm.SetStopBits(sb20);
-    comm.SetFlowControl(fcNone);
+    SetUpMeterPort(comm);
     ComPortOpening opening(comm, ports, view, messages, exit);
     switch (opening.OpenComPort(port, true)) {
     case ComPortOpening::Opened: break;

@@ -33,6 +33,15 @@ int StrToInt(const QString& text) {
 
 }  // namespace
 
+void SetUpMeterPort(TThreadComm& comm) {
+    comm.SetReadBufSize(40960);
+    comm.SetWriteBufSize(32);
+    comm.SetMonitorEvents({evRxChar, evTxEmpty});
+    comm.SetBaudRate(br19200);
+    comm.SetStopBits(sb20);
+    comm.SetFlowControl(fcNone);
+}
+
 ComPortOpening::ComPortOpening(TThreadComm& comm, ComPortList& ports, MainView& view, MessageBoxes& boxes,
                                ProcessExit& exit)
     : comm_(comm), ports_(ports), view_(view), boxes_(boxes), exit_(exit) {}

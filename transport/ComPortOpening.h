@@ -10,6 +10,11 @@ class MessageBoxes;
 class ProcessExit;
 class TThreadComm;
 
+// The serial port set up as the meter's: its buffers, the events the
+// read-out waits on, 19200 baud, two stop bits, no flow control (opening
+// sets the meter's rate).
+void SetUpMeterPort(TThreadComm& comm);
+
 // Opening the meter's COM port: which ports are present, opening one with
 // the line test that tells whether the meter is attached, and closing it.
 // For the UI thread; the line test's waits serve window events.

@@ -192,12 +192,7 @@ void TForm1::CreateComm1() {
     Comm1 = new TComm(*environment_.commApi, this);
     Comm1->setObjectName(QStringLiteral("Comm1"));
     Comm1->SetDeviceName(QStringLiteral("Com1"));
-    Comm1->SetReadBufSize(40960);
-    Comm1->SetWriteBufSize(32);
-    Comm1->SetMonitorEvents({evRxChar, evTxEmpty});
-    Comm1->SetBaudRate(br19200);
-    Comm1->SetStopBits(sb20);
-    Comm1->SetFlowControl(fcNone);
+    SetUpMeterPort(*Comm1);
     comPorts_ = std::make_unique<ComPortOpening>(*Comm1, *environment_.comPorts, *this, *environment_.messageBoxes,
                                                  *environment_.processExit);
     serialReadout_ = std::make_unique<SerialReadout>(*Comm1, *this, *environment_.messageBoxes, Archive);
